@@ -1,0 +1,86 @@
+#pragma once
+// The main window: the ROM list, the settings panel of the selected game, and "Save...".
+// Handlers are grouped by file: builder_dialog.cpp (start, close, painting), rom_list.cpp (the list
+// operations), settings_panel.cpp (the panel), build_image.cpp (the build).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/settings_keys.h"
+#include "catalogue/game_database.h"
+#include "catalogue/game_record.h"
+#include "framework/dialog.h"
+#include "framework/services.h"
+
+namespace tolvik {
+
+inline constexpr int64_t kStartingEstimate = 377000;
+inline constexpr int64_t kSizeLimit = 0x2000000;  // 32 MiB
+
+struct IconOrigin {
+    int x, y;
+};
+// Where the icon goes in the minimized window: centred, halves cut toward zero.
+IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight);
+
+class BuilderDialog : public fw::CDialog {
+public:
+    // The database outlives the window and belongs to the application.
+    explicit BuilderDialog(GameDatabase& database);
+    ~BuilderDialog() override;
+
+    // For tests and the application.
+    int selectedIndex() const { return selectedIndex_; }
+    int64_t sizeEstimate() const { return sizeEstimate_; }
+    const std::string& workingDirectory() const { return workingDirectory_; }
+    const std::string& settingsPath() const { return settings_.path(); }
+    const std::string& databasePath() const { return databasePath_; }
+    GameDatabase& database() { return database_; }
+    // The entry of a row, or nullptr.
+    RomEntry* entryAt(int row) const;
+    int rowCount() const;
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(uint32_t wParam, int controlId) override;
+
+private:
+    // builder_dialog.cpp
+    void onPaint(fw::PaintContext& paint);
+    int onQueryDragIcon();
+    void onSysCommand(uint32_t command);
+    void onClose();
+    void addRememberedList();
+
+    // rom_list.cpp
+    void addRomEntry(const std::shared_ptr<const std::string>& directory, const std::string& fileName);
+    void onAddClicked();
+    void onDropFiles(const fw::DropInfo& drop);
+    void onRemoveClicked();
+    int onMoveDelta(int delta);
+    void onSortClicked();
+    void onListSelChange();
+
+    // settings_panel.cpp
+    void showSelectedEntry();
+    void commitPanel();
+    void renameSelectedEntry();
+    void showTotal();
+    void onDifferenceClicked();
+
+    // build_image.cpp
+    void onSaveClicked();
+    void buildImage();
+    bool chooseOutputFile(std::string& path);
+
+    GameDatabase& database_;
+    SettingsFile settings_;
+    fw::FileChooserRecord chooser_;  // shared by the Add chooser and the output chooser
+    int selectedIndex_ = -1;
+    int64_t sizeEstimate_ = 0;
+    std::string workingDirectory_;
+    std::string databasePath_;
+};
+
+}  // namespace tolvik

@@ -1,0 +1,89 @@
+#pragma once
+// One game's settings: the 64 bytes that become its game header, plus the shared patch text.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolvik {
+
+inline constexpr uint32_t FLAG_MODE21 = 0x01;
+inline constexpr uint32_t FLAG_PAL = 0x02;
+inline constexpr uint32_t FLAG_SRAM = 0x04;
+inline constexpr uint32_t FLAG_DIFFERENCE = 0x08;
+inline constexpr uint32_t FLAG_16BIT = 0x10;
+
+inline constexpr std::size_t kNameFieldSize = 32;
+inline constexpr std::size_t kMaxNameLength = 31;
+inline constexpr std::size_t kGameHeaderSize = 64;
+// What one game adds to the size estimate besides its ROM: the header and the reference the
+// handheld keeps for it. It is 68 whatever a pointer's width is here.
+inline constexpr int64_t kRecordCost = 68;
+
+// The header part of a record, in the order and widths of the game header in an image.
+struct GameHeaderFields {
+    char name[kNameFieldSize];
+    int32_t romSize;
+    uint32_t crc;
+    uint32_t flags;
+    uint32_t evenMoreSettings;
+    uint32_t autoscrollAddress;
+    uint32_t autoscrollAddress2;
+    int32_t autoscrollScale;
+    int32_t autoscrollOffset;
+};
+
+static_assert(offsetof(GameHeaderFields, name) == 0);
+static_assert(offsetof(GameHeaderFields, romSize) == 32);
+static_assert(offsetof(GameHeaderFields, crc) == 36);
+static_assert(offsetof(GameHeaderFields, flags) == 40);
+static_assert(offsetof(GameHeaderFields, evenMoreSettings) == 44);
+static_assert(offsetof(GameHeaderFields, autoscrollAddress) == 48);
+static_assert(offsetof(GameHeaderFields, autoscrollAddress2) == 52);
+static_assert(offsetof(GameHeaderFields, autoscrollScale) == 56);
+static_assert(offsetof(GameHeaderFields, autoscrollOffset) == 60);
+static_assert(sizeof(GameHeaderFields) == kGameHeaderSize);
+
+// A patch text is loaded once from the database and then shared by every record copied from
+// that line. The build upper-cases it in place, and every holder sees the change.
+using PatchText = std::shared_ptr<std::string>;
+
+struct GameRecord : GameHeaderFields {
+    PatchText patchText;
+
+    GameRecord() : GameHeaderFields{} {}
+
+    // The name up to its terminator.
+    std::string_view nameView() const;
+    // Stores at most 31 characters of `text` (up to a NUL in it) and clears every byte after the
+    // terminator, so equal names give equal headers.
+    void setName(std::string_view text);
+    // flags >> 16: the "More settings" value.
+    uint32_t moreSettings() const { return flags >> 16; }
+};
+
+// The data behind one row of the ROM list.
+struct RomEntry {
+    // Shared by every entry of one Add or one drop; never changed once made.
+    std::shared_ptr<const std::string> directory;
+    std::string fileName;
+    int32_t headerSize = 0;  // 0 or 512: where the body starts in the file
+    GameRecord record;
+};
+
+// The platform's path separator: a ROM's path is its directory, the separator and its name.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+std::string joinPath(std::string_view directory, std::string_view fileName);
+std::string romPath(const RomEntry& entry);
+
+// A row's text: '*' when the record has patch text, else a blank; then a blank and the name.
+std::string makeRowText(const GameRecord& record);
+
+}  // namespace tolvik

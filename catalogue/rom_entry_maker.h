@@ -1,0 +1,32 @@
+#pragma once
+// Turning one ROM file into a list entry, as adding it to the list does, without the window.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/game_database.h"
+#include "catalogue/game_record.h"
+
+namespace tolvik {
+
+struct MadeEntry {
+    RomEntry entry;
+    int64_t roundedSize = 0;  // what the size estimate grows by, besides kRecordCost
+    bool known = false;       // the database held the game
+};
+
+// A new game's name from its file name: cut to 31 characters, cut at the last '.', '_' to blank
+// from the second character on, one trailing blank removed.
+std::string deriveGameName(std::string_view fileName);
+
+// Opens directory/fileName, inspects it, and gives the entry: a known game's record copied whole
+// (patch text shared), or a new one with detected flags and the derived name, which is then stored
+// in the database. No value (and nothing stored) when the file cannot be opened.
+std::optional<MadeEntry> makeRomEntry(GameDatabase& database,
+                                      std::shared_ptr<const std::string> directory,
+                                      const std::string& fileName);
+
+}  // namespace tolvik

@@ -1,0 +1,106 @@
+#pragma once
+// A dialog window built from a dialog template, with controls reached by their ids and a message
+// table that binds (message, notification, control id) to a handler. Toolkit-free: the backend in
+// framework/qt implements it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/messages.h"
+
+namespace tolvik::fw {
+
+class DialogBackend;
+
+using MessageHandler = std::function<intptr_t(const MessageEvent&)>;
+
+struct MessageEntry {
+    Message message;
+    int code;       // notification code; ignored for messages without one
+    int controlId;  // 0: any
+    MessageHandler handler;
+};
+
+class CDialog {
+public:
+    explicit CDialog(int templateId, CDialog* parent = nullptr);
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    int templateId() const { return templateId_; }
+
+    // Creates the window, runs OnInitDialog, shows it centred and runs until EndDialog.
+    intptr_t DoModal();
+    // Creates and shows the window and runs OnInitDialog without a loop of its own (tests drive it).
+    bool Create();
+    void EndDialog(intptr_t result);
+    bool isEnded() const { return ended_; }
+    intptr_t result() const { return result_; }
+    // Queues a close request, handled after the current handler returns.
+    void PostClose();
+
+    // Whole window.
+    void SetWindowText(const std::string& caption);
+    std::string GetWindowText() const;
+    void SetIcon(int iconId, bool big);
+
+    // Controls by id.
+    bool hasControl(int id) const;
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
+    void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;
+    void CheckDlgButton(int id, bool checked);
+    bool IsDlgButtonChecked(int id) const;
+    void GotoDlgCtrl(int id);  // gives the keyboard focus to a control
+    int focusedControl() const;  // 0 when no control of this window has the focus
+    void LimitText(int id, int maxChars);
+    void SetButtonIcon(int id, int iconId);
+    // Characters the edit refuses, typed or pasted.
+    void SetRejectedCharacters(int id, const std::string& characters);
+
+    // List box. Rows carry shared item data; deleting a row or resetting the list drops its share.
+    // None of these sends LBN_SELCHANGE: only the user's own selection changes do.
+    int ListAddString(int id, const std::string& text);
+    int ListInsertString(int id, int index, const std::string& text);
+    int ListDeleteString(int id, int index);  // the count left, or -1
+    void ListResetContent(int id);
+    int ListGetCount(int id) const;
+    std::string ListGetText(int id, int index) const;
+    void ListSetItemData(int id, int index, std::shared_ptr<void> data);
+    std::shared_ptr<void> ListGetItemData(int id, int index) const;
+    int ListGetCurSel(int id) const;       // -1: none
+    void ListSetCurSel(int id, int index);  // -1 clears the selection
+
+    // Routes a message to the table; used by the backend and by tests that send one directly.
+    intptr_t SendMessage(const MessageEvent& event);
+
+    DialogBackend* backend() const { return backend_.get(); }
+
+protected:
+    virtual bool OnInitDialog();
+    // wParam: control id in the low half, notification code in the high half. The default routes
+    // BN_CLICKED/EN_*/LBN_* to the message table, and ends the dialog on IDOK or IDCANCEL.
+    virtual bool OnCommand(uint32_t wParam, int controlId);
+    // The close request's default course: the cancel command.
+    void defaultClose();
+    void setMessageTable(std::vector<MessageEntry> table) { messageTable_ = std::move(table); }
+
+private:
+    friend class DialogBackend;
+    bool dispatch(const MessageEvent& event, intptr_t& result);
+    void createBackend();
+
+    int templateId_;
+    CDialog* parent_;
+    std::unique_ptr<DialogBackend> backend_;
+    std::vector<MessageEntry> messageTable_;
+    bool ended_ = false;
+    intptr_t result_ = 0;
+};
+
+}  // namespace tolvik::fw

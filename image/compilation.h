@@ -1,0 +1,40 @@
+#pragma once
+// The build of one compilation image from the list's entries, shared by the window and the CLI.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/atomic_file.h"
+#include "catalogue/game_record.h"
+#include "image/image_writer.h"
+
+namespace tolvik {
+
+struct CompilationRequest {
+    std::vector<const RomEntry*> rows;  // in row order; their patch texts get upper-cased
+    std::string outputPath;
+    // Tried first ("Tolvik.bin" in the working directory); the built-in image when it does not open.
+    std::string emulatorImagePath;
+    RomListRecorder* recorder = nullptr;  // non-null when "Remember list" is on
+    bool durable = true;                  // flush the image to the device before it replaces the old one
+};
+
+struct CompilationResult {
+    bool ok = false;
+    int blocksWritten = 0;
+    int rowsSkipped = 0;        // rows whose ROM file did not open
+    uint64_t imageSize = 0;
+    bool usedEmulatorFile = false;
+    std::string message;        // for the user when !ok: "Can't write to PATH."
+};
+
+// Writes the image safely: an earlier file at outputPath is replaced only by a complete image.
+// Order: the "count" key, the emulator image, the game count, per row its key and its block.
+CompilationResult writeCompilation(const CompilationRequest& request);
+// The same into a given sink (tests drive failures through it); does not commit anything.
+CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request);
+
+std::string cantWriteMessage(const std::string& path);  // "Can't write to %s."
+
+}  // namespace tolvik

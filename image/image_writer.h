@@ -1,0 +1,51 @@
+#pragma once
+// The compilation image: the emulator image, a 32-bit little-endian game count, then per game a
+// 64-byte header and the ROM body (rounded up to a multiple of 4, patched).
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue/atomic_file.h"
+#include "catalogue/game_record.h"
+
+namespace tolvik {
+
+// Keeps the "romlist" keys of the settings file while the image is written. The window gives
+// one when "Remember list" is on.
+class RomListRecorder {
+public:
+    virtual ~RomListRecorder() = default;
+    virtual void recordCount(int count) = 0;
+    virtual void recordRow(int index, const std::string& path) = 0;
+};
+
+// The one body held in memory during a build, re-sized for each body.
+struct BodyBuffer {
+    std::vector<uint8_t> bytes;
+};
+
+// max(0, percent) * 256 / 100, clamped to the signed 32-bit range.
+int32_t scaleIn256ths(int32_t percent);
+
+// The header as written: name upper-cased up to its terminator (bytes after it zero), the scale
+// in 256ths, and `bodyLength` as romSize.
+std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, int32_t bodyLength);
+
+enum class CopyOutcome { Copied, WriteFailed, OutOfMemory };
+
+// Appends the input's bytes from `skip` on, rounded up to a multiple of 4 with zero fill, patched
+// with `patchText` when given (which is upper-cased in place). Closes `input`. `bodyLength` gets L.
+CopyOutcome copyBody(ByteSink& out, std::FILE* input, int64_t skip, std::string* patchText,
+                     BodyBuffer& buffer, int64_t* bodyLength = nullptr);
+
+enum class BlockOutcome { Written, Skipped, WriteFailed, OutOfMemory };
+
+// One game block for one row; Skipped (nothing written, no key recorded) when the ROM file does
+// not open. With a recorder, the row's path is recorded just before its block.
+BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out, RomListRecorder* recorder, int rowIndex,
+                            BodyBuffer& buffer);
+
+}  // namespace tolvik
