@@ -1,1 +1,123 @@
-// Implemented with its header.
+// "Save...": the build of the compilation image from the window's list.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/builder_dialog.h"
+#include "app/control_ids.h"
+#include "catalogue/game_database.h"
+#include "image/compilation.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr const char* kDefaultImageName = "Tolvik.ds.gba";
+constexpr const char* kEmulatorFileName = "Tolvik.bin";
+
+// Holds the list's keys while the image is written and hands them to the settings file only once
+// the image is in place, so a build that fails leaves "Tolvik.ini" as it was.
+class DeferredRecorder final : public RomListRecorder {
+  public:
+    void recordCount(int count) override { count_ = count; }
+    void recordRow(int index, const std::string& path) override { rows_.push_back({index, path}); }
+
+    void replayInto(RomListRecorder& target) const {
+        if (count_) {
+            target.recordCount(*count_);
+        }
+        for (const auto& [index, path] : rows_) {
+            target.recordRow(index, path);
+        }
+    }
+
+  private:
+    std::optional<int> count_;
+    std::vector<std::pair<int, std::string>> rows_;
+};
+
+}  // namespace
+
+void BuilderDialog::onSaveClicked() {
+    buildImage();
+}
+
+void BuilderDialog::buildImage() {
+    if (sizeEstimate_ >= kSizeLimit) {
+        fw::AfxMessageBox(this, "32MB size limit exceeded.\n(remove some games)", "Oh no!",
+                          fw::MessageIcon::Error);
+        return;
+    }
+    const int rows = rowCount();
+    if (rows == 0) {
+        return;
+    }
+    commitPanel();
+
+    std::string outputPath;
+    if (!chooseOutputFile(outputPath)) {
+        return;
+    }
+
+    CompilationRequest request;
+    request.rows.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        if (const RomEntry* entry = entryAt(row)) {
+            request.rows.push_back(entry);
+        }
+    }
+    request.outputPath = outputPath;
+    request.emulatorImagePath = joinPath(workingDirectory_, kEmulatorFileName);
+    const bool rememberList = IsDlgButtonChecked(ids::kRememberList);
+    DeferredRecorder listKeys;
+    request.recorder = rememberList ? &listKeys : nullptr;
+
+    CompilationResult result;
+    {
+        fw::CWaitCursor wait;
+        result = writeCompilation(request);
+        if (result.ok) {
+            if (rememberList) {
+                listKeys.replayInto(settings_);
+            }
+            // A database that cannot be saved keeps its old file; the image is complete either
+            // way, so the build still ends as a success.
+            saveDatabase(database_, databasePath_);
+        }
+    }
+    if (!result.ok) {
+        // The old image, the database and the settings file are as they were: say so and leave
+        // the window open, rather than report a build that did not happen.
+        fw::AfxMessageBox(this, result.message, {}, fw::MessageIcon::Error);
+        return;
+    }
+
+    fw::AfxMessageBox(this, "Done!", "Tolvik", fw::MessageIcon::None);
+    PostClose();
+}
+
+bool BuilderDialog::chooseOutputFile(std::string& path) {
+    // The record is shared with the Add chooser: set every field this chooser relies on, and
+    // leave the filter index as the last chooser left it.
+    chooser_.fileName = kDefaultImageName;
+    chooser_.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
+    chooser_.defaultExtension = "GBA";
+    chooser_.initialDirectory = workingDirectory_;
+    chooser_.title.clear();
+    chooser_.multiSelect = false;
+    chooser_.fileMustExist = false;
+    chooser_.overwritePrompt = false;
+
+    const std::optional<std::string> chosen = fw::services().chooseSaveFile(this, chooser_);
+    // The default extension belongs to this chooser alone.
+    chooser_.defaultExtension.clear();
+    if (!chosen) {
+        return false;
+    }
+    path = *chosen;
+    return true;
+}
+
+}  // namespace tolvik
