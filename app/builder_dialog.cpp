@@ -1,1 +1,166 @@
-// Implemented with its header.
+// The window as a whole: its message table, its set-up, the close request and the minimized icon.
+
+#include "app/builder_dialog.h"
+
+#include <string>
+#include <utility>
+
+#include "app/control_ids.h"
+#include "framework/messages.h"
+#include "framework/paths.h"
+#include "resources/dialog_template.h"
+
+namespace tolvik {
+
+namespace {
+
+// The remembered list's keys are formed with room for seven digits; indices beyond are not read.
+constexpr int kMaxRememberedRows = 10'000'000;
+
+}  // namespace
+
+IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
+    // C++ division truncates toward zero, as the halves must.
+    return {(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
+}
+
+BuilderDialog::BuilderDialog(GameDatabase& database) : fw::CDialog(res::IDD_BUILDER), database_(database) {
+    using fw::Message;
+    auto command = [](int code, int id, auto&& action) {
+        return fw::MessageEntry{Message::Command, code, id, [action](const fw::MessageEvent&) -> intptr_t {
+                                    action();
+                                    return 0;
+                                }};
+    };
+    setMessageTable({
+        {Message::Paint, 0, 0,
+         [this](const fw::MessageEvent& e) -> intptr_t {
+             if (e.paint != nullptr) {
+                 onPaint(*e.paint);
+             }
+             return 0;
+         }},
+        {Message::QueryDragIcon, 0, 0,
+         [this](const fw::MessageEvent&) -> intptr_t { return onQueryDragIcon(); }},
+        command(fw::BN_CLICKED, ids::kAdd, [this] { onAddClicked(); }),
+        command(fw::BN_CLICKED, ids::kRemove, [this] { onRemoveClicked(); }),
+        command(fw::LBN_SELCHANGE, ids::kRomList, [this] { onListSelChange(); }),
+        command(fw::EN_KILLFOCUS, ids::kName, [this] { renameSelectedEntry(); }),
+        {Message::Close, 0, 0,
+         [this](const fw::MessageEvent&) -> intptr_t {
+             onClose();
+             return 0;
+         }},
+        command(fw::BN_CLICKED, ids::kSave, [this] { onSaveClicked(); }),
+        {Message::DropFiles, 0, 0,
+         [this](const fw::MessageEvent& e) -> intptr_t {
+             if (e.drop != nullptr) {
+                 onDropFiles(*e.drop);
+             }
+             return 0;
+         }},
+        command(fw::BN_CLICKED, ids::kSort, [this] { onSortClicked(); }),
+        {Message::Notify, fw::UDN_DELTAPOS, ids::kMoveSpin,
+         [this](const fw::MessageEvent& e) -> intptr_t { return onMoveDelta(e.delta); }},
+        command(fw::BN_CLICKED, ids::kDifference, [this] { onDifferenceClicked(); }),
+        {Message::SysCommand, 0, 0,
+         [this](const fw::MessageEvent& e) -> intptr_t {
+             onSysCommand(e.sysCommand);
+             return 0;
+         }},
+    });
+}
+
+BuilderDialog::~BuilderDialog() = default;
+
+RomEntry* BuilderDialog::entryAt(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return nullptr;
+    }
+    // The list holds a share of every entry, so the pointer lives as long as its row.
+    return static_cast<RomEntry*>(ListGetItemData(ids::kRomList, row).get());
+}
+
+int BuilderDialog::rowCount() const {
+    return ListGetCount(ids::kRomList);
+}
+
+bool BuilderDialog::OnInitDialog() {
+    fw::CDialog::OnInitDialog();
+    SetWindowText("Tolvik");
+    SetIcon(res::IDI_APP, true);
+    SetButtonIcon(ids::kAdd, res::IDI_ADD);
+    SetButtonIcon(ids::kRemove, res::IDI_REMOVE);
+    LimitText(ids::kName, static_cast<int>(kMaxNameLength));
+    // A '|' would split the name's field when the database file is read back.
+    SetRejectedCharacters(ids::kName, "|");
+
+    // Both must be set before the first entry is added: adding grows the estimate and, with no
+    // current row, makes the new row current.
+    selectedIndex_ = -1;
+    sizeEstimate_ = kStartingEstimate;
+    showTotal();
+    showSelectedEntry();
+
+    workingDirectory_ = fw::GetCurrentDirectory();
+    settings_.setPath(fw::GetFullPathName(kSettingsFileName));
+    databasePath_ = fw::GetFullPathName(kDatabaseFileName);
+
+    CheckDlgButton(ids::kRememberList, settings_.rememberList());
+    // Before the reload: every remembered ROM is looked up in the database.
+    loadDatabase(database_, databasePath_);
+    if (IsDlgButtonChecked(ids::kRememberList)) {
+        addRememberedList();
+    }
+
+    GotoDlgCtrl(ids::kRomList);
+    return true;
+}
+
+void BuilderDialog::addRememberedList() {
+    const int count = settings_.rememberedCount();
+    for (int i = 0; i < count && i < kMaxRememberedRows; ++i) {
+        const std::string value = settings_.rememberedPath(i);
+        const std::size_t separator = value.rfind(kPathSeparator);
+        if (separator == std::string::npos) {
+            continue;
+        }
+        // Each value gets its own directory string, even when two share a folder.
+        auto directory = std::make_shared<const std::string>(value.substr(0, separator));
+        addRomEntry(directory, value.substr(separator + 1));
+    }
+}
+
+bool BuilderDialog::OnCommand(uint32_t wParam, int controlId) {
+    // Enter without a focused push button sends IDOK; the window has no OK button and stays open.
+    if (wParam == static_cast<uint32_t>(fw::IDOK)) {
+        return true;
+    }
+    return fw::CDialog::OnCommand(wParam, controlId);
+}
+
+void BuilderDialog::onClose() {
+    settings_.storeRememberList(IsDlgButtonChecked(ids::kRememberList));
+    defaultClose();
+}
+
+void BuilderDialog::onPaint(fw::PaintContext& paint) {
+    if (!paint.isIconic()) {
+        paint.defaultPaint();
+        return;
+    }
+    paint.eraseIconBackground();
+    const IconOrigin origin =
+        minimizedIconOrigin(paint.clientWidth(), paint.clientHeight(), paint.iconWidth(), paint.iconHeight());
+    paint.drawIcon(origin.x, origin.y, res::IDI_APP);
+}
+
+int BuilderDialog::onQueryDragIcon() {
+    return res::IDI_APP;
+}
+
+void BuilderDialog::onSysCommand(uint32_t /*command*/) {
+    // The system menu is the platform's own; every command takes its default course after this.
+}
+
+}  // namespace tolvik

@@ -1,1 +1,187 @@
-// Implemented with its header.
+// The ROM list: adding files by the chooser or by a drop, removing, moving, sorting, choosing a row.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/builder_dialog.h"
+#include "app/control_ids.h"
+#include "catalogue/game_database.h"
+#include "catalogue/rom_entry_maker.h"
+
+namespace tolvik {
+
+namespace {
+
+std::shared_ptr<RomEntry> entryOf(const std::shared_ptr<void>& data) {
+    return std::static_pointer_cast<RomEntry>(data);
+}
+
+// The chooser hands over a directory that may end in a separator; the remembered folder has none,
+// except the root itself.
+std::string withoutTrailingSeparator(std::string directory) {
+    while (directory.size() > 1 && directory.back() == kPathSeparator) {
+        directory.pop_back();
+    }
+    return directory;
+}
+
+}  // namespace
+
+void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& directory,
+                                const std::string& fileName) {
+    std::optional<MadeEntry> made = makeRomEntry(database_, directory, fileName);
+    if (!made) {
+        return;
+    }
+    auto entry = std::make_shared<RomEntry>(std::move(made->entry));
+    const int row = ListAddString(ids::kRomList, makeRowText(entry->record));
+    ListSetItemData(ids::kRomList, row, entry);
+
+    // The whole rounded file counts, copier header included; removing the row takes back the
+    // body only, so 512 bytes of a headered file stay in the estimate.
+    sizeEstimate_ += made->roundedSize + kRecordCost;
+    showTotal();
+
+    if (selectedIndex_ == -1) {
+        ListSetCurSel(ids::kRomList, 0);
+        selectedIndex_ = 0;
+        showSelectedEntry();
+    }
+}
+
+void BuilderDialog::onAddClicked() {
+    const std::string romDirectory = settings_.romDirectory();
+
+    chooser_.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    chooser_.fileName.clear();
+    chooser_.initialDirectory = romDirectory;
+    chooser_.title = "Add files...";
+    chooser_.defaultExtension.clear();
+    chooser_.multiSelect = true;
+    chooser_.fileMustExist = true;
+    chooser_.overwritePrompt = false;
+    // The filter index stays as the last chooser left it.
+
+    std::optional<fw::ChosenFiles> chosen = fw::services().chooseOpenFiles(this, chooser_);
+    if (!chosen) {
+        return;
+    }
+    auto directory = std::make_shared<const std::string>(withoutTrailingSeparator(chosen->directory));
+    for (const std::string& name : chosen->names) {
+        addRomEntry(directory, name);
+    }
+    settings_.storeRomDirectory(*directory);
+}
+
+void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
+    // Each dropped file is looked for in its own folder. Files of one folder share one directory
+    // string, as the files of one Add do.
+    std::vector<std::shared_ptr<const std::string>> directories;
+    std::shared_ptr<const std::string> first;
+    for (const std::string& path : drop.paths) {
+        const std::size_t separator = path.rfind(kPathSeparator);
+        if (separator == std::string::npos) {
+            continue;
+        }
+        const std::string_view folder(path.data(), separator);
+        auto known = std::find_if(directories.begin(), directories.end(),
+                                  [folder](const auto& directory) { return *directory == folder; });
+        std::shared_ptr<const std::string> directory;
+        if (known != directories.end()) {
+            directory = *known;
+        } else {
+            directory = std::make_shared<const std::string>(folder);
+            directories.push_back(directory);
+        }
+        if (!first) {
+            first = directory;
+        }
+        addRomEntry(directory, path.substr(separator + 1));
+    }
+    // A drop in which no path named a folder leaves the remembered folder alone.
+    if (first) {
+        settings_.storeRomDirectory(*first);
+    }
+}
+
+void BuilderDialog::onRemoveClicked() {
+    const int selected = ListGetCurSel(ids::kRomList);
+    const RomEntry* entry = entryAt(selected);
+    if (entry == nullptr) {
+        return;
+    }
+    // The panel's unsaved edits go with the row: no commit.
+    sizeEstimate_ -= static_cast<int64_t>(entry->record.romSize) + kRecordCost;
+    const int remaining = ListDeleteString(ids::kRomList, selected);
+
+    int next = selected;
+    if (next >= remaining) {
+        next = remaining - 1;
+    }
+    ListSetCurSel(ids::kRomList, next);
+    selectedIndex_ = next;
+    showSelectedEntry();
+    showTotal();
+}
+
+int BuilderDialog::onMoveDelta(int delta) {
+    // The answer 1 keeps the up-down control's own position: it serves only as two arrows.
+    constexpr int kKeepPosition = 1;
+    const int selected = ListGetCurSel(ids::kRomList);
+    const bool up = delta < 0;
+    if (selected == -1 || (up && selected == 0) || (!up && selected >= rowCount() - 1)) {
+        return kKeepPosition;
+    }
+    const int neighbour = up ? selected - 1 : selected + 1;
+
+    // The neighbour goes to the other side of the moved row, which keeps its text, entry and the
+    // panel's binding.
+    std::shared_ptr<void> data = ListGetItemData(ids::kRomList, neighbour);
+    ListDeleteString(ids::kRomList, neighbour);
+    ListInsertString(ids::kRomList, selected, makeRowText(entryOf(data)->record));
+    ListSetItemData(ids::kRomList, selected, std::move(data));
+
+    selectedIndex_ += up ? -1 : 1;
+    ListSetCurSel(ids::kRomList, neighbour);
+    // So that the arrow keys go on moving the row.
+    GotoDlgCtrl(ids::kMoveSpin);
+    return kKeepPosition;
+}
+
+void BuilderDialog::onSortClicked() {
+    const int count = rowCount();
+    if (count == 0) {
+        return;
+    }
+    commitPanel();
+
+    std::vector<std::shared_ptr<RomEntry>> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        entries.push_back(entryOf(ListGetItemData(ids::kRomList, row)));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return compareNamesIgnoringCase(a->record.nameView(), b->record.nameView()) < 0;
+    });
+
+    ListResetContent(ids::kRomList);
+    for (auto& entry : entries) {
+        const int row = ListAddString(ids::kRomList, makeRowText(entry->record));
+        ListSetItemData(ids::kRomList, row, std::move(entry));
+    }
+    ListSetCurSel(ids::kRomList, 0);
+    selectedIndex_ = 0;
+    showSelectedEntry();
+}
+
+void BuilderDialog::onListSelChange() {
+    // selectedIndex_ still names the row the panel shows, so its edits land in that row.
+    commitPanel();
+    selectedIndex_ = ListGetCurSel(ids::kRomList);
+    showSelectedEntry();
+}
+
+}  // namespace tolvik

@@ -1,1 +1,147 @@
-// Implemented with its header.
+// The settings panel of the current row, the name edit, and the total below it.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/builder_dialog.h"
+#include "app/control_ids.h"
+#include "catalogue/display_forms.h"
+#include "catalogue/game_database.h"
+#include "catalogue/number_scan.h"
+
+namespace tolvik {
+
+namespace {
+
+// Edits, check boxes and "Save..." that follow the panel's binding; 1014 and "PAL" have rules of
+// their own.
+constexpr std::array kBoundControls{ids::kName,         ids::kAddress,          ids::kScale,  ids::kOffset,
+                                    ids::kMoreSettings, ids::kEvenMoreSettings, ids::kMode21, ids::kSram,
+                                    ids::kSixteenBits,  ids::kDifference,       ids::kSave};
+
+constexpr std::array kPanelTexts{ids::kName,    ids::kFileName,     ids::kRomSize,
+                                 ids::kAddress, ids::kAddress2,     ids::kScale,
+                                 ids::kOffset,  ids::kMoreSettings, ids::kEvenMoreSettings};
+
+struct FlagBox {
+    int id;
+    uint32_t flag;
+};
+constexpr std::array kFlagBoxes{FlagBox{ids::kMode21, FLAG_MODE21}, FlagBox{ids::kPal, FLAG_PAL},
+                                FlagBox{ids::kSram, FLAG_SRAM}, FlagBox{ids::kDifference, FLAG_DIFFERENCE},
+                                FlagBox{ids::kSixteenBits, FLAG_16BIT}};
+
+// A field's edit holds more than a number needs; only its first 31 characters are read.
+constexpr std::size_t kScannedLength = 31;
+
+}  // namespace
+
+void BuilderDialog::showSelectedEntry() {
+    const RomEntry* entry = selectedIndex_ == -1 ? nullptr : entryAt(selectedIndex_);
+    uint32_t flags = 0;
+    if (entry == nullptr) {
+        for (int id : kPanelTexts) {
+            SetDlgItemText(id, {});
+        }
+    } else {
+        const GameRecord& record = entry->record;
+        SetDlgItemText(ids::kName, std::string(record.nameView()));
+        SetDlgItemText(ids::kFileName, entry->fileName);
+        SetDlgItemText(ids::kRomSize, formatKilobytes(record.romSize));
+        SetDlgItemText(ids::kAddress, formatAddress(record.autoscrollAddress));
+        SetDlgItemText(ids::kAddress2, formatAddress(record.autoscrollAddress2));
+        SetDlgItemText(ids::kScale, formatDecimal(record.autoscrollScale));
+        SetDlgItemText(ids::kOffset, formatDecimal(record.autoscrollOffset));
+        SetDlgItemText(ids::kMoreSettings, formatMoreSettings(record.flags));
+        SetDlgItemText(ids::kEvenMoreSettings, formatWord(record.evenMoreSettings));
+        flags = record.flags;
+    }
+
+    const bool active = entry != nullptr;
+    for (int id : kBoundControls) {
+        EnableItem(id, active);
+    }
+    EnableItem(ids::kAddress2, active && (flags & FLAG_DIFFERENCE) != 0);
+    // The region comes from the ROM itself; the box only shows it.
+    EnableItem(ids::kPal, false);
+    for (const FlagBox& box : kFlagBoxes) {
+        CheckDlgButton(box.id, (flags & box.flag) != 0);
+    }
+}
+
+void BuilderDialog::commitPanel() {
+    RomEntry* entry = selectedIndex_ == -1 ? nullptr : entryAt(selectedIndex_);
+    if (entry == nullptr) {
+        return;
+    }
+    GameRecord& record = entry->record;
+    auto scan = [this](int id) -> std::optional<uint32_t> {
+        const std::string text = GetDlgItemText(id).substr(0, kScannedLength);
+        if (auto number = scanInteger(text)) {
+            return number->value;
+        }
+        return std::nullopt;
+    };
+    // A text without a number keeps the field as it was.
+    if (auto value = scan(ids::kAddress)) {
+        record.autoscrollAddress = *value;
+    }
+    // Read even while disabled: unchecking "Difference" keeps the second address.
+    if (auto value = scan(ids::kAddress2)) {
+        record.autoscrollAddress2 = *value;
+    }
+    if (auto value = scan(ids::kScale)) {
+        record.autoscrollScale = static_cast<int32_t>(*value);
+    }
+    if (auto value = scan(ids::kOffset)) {
+        record.autoscrollOffset = static_cast<int32_t>(*value);
+    }
+    if (auto value = scan(ids::kEvenMoreSettings)) {
+        record.evenMoreSettings = *value;
+    }
+
+    uint32_t more = record.moreSettings();
+    if (auto value = scan(ids::kMoreSettings)) {
+        more = *value;
+    }
+    // Only the low 16 bits of "More settings" fit the upper half; bits 5 to 15 have no control
+    // and are cleared.
+    uint32_t flags = more << 16;
+    for (const FlagBox& box : kFlagBoxes) {
+        if (IsDlgButtonChecked(box.id)) {
+            flags |= box.flag;
+        }
+    }
+    record.flags = flags;
+    storeGameRecord(database_, *entry);
+}
+
+void BuilderDialog::renameSelectedEntry() {
+    RomEntry* entry = selectedIndex_ == -1 ? nullptr : entryAt(selectedIndex_);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->record.setName(GetDlgItemText(ids::kName));
+
+    // The row is rebuilt in place with the same entry, and stays current.
+    std::shared_ptr<void> data = ListGetItemData(ids::kRomList, selectedIndex_);
+    ListDeleteString(ids::kRomList, selectedIndex_);
+    ListInsertString(ids::kRomList, selectedIndex_, makeRowText(entry->record));
+    ListSetItemData(ids::kRomList, selectedIndex_, std::move(data));
+    ListSetCurSel(ids::kRomList, selectedIndex_);
+
+    storeGameRecord(database_, *entry);
+}
+
+void BuilderDialog::showTotal() {
+    SetDlgItemText(ids::kTotal, sizeEstimate_ < kSizeLimit ? formatKilobytes(sizeEstimate_) : "TOO BIG!");
+}
+
+void BuilderDialog::onDifferenceClicked() {
+    // The flag itself changes at the next commit.
+    EnableItem(ids::kAddress2, IsDlgButtonChecked(ids::kDifference));
+}
+
+}  // namespace tolvik
