@@ -1,0 +1,149 @@
+// tolvik-cli build: what adding the ROMs to an empty list and clicking "Save..." does, without the
+// window. The list, the estimate and the order of the writes are the window's; only the way the
+// result is reported differs.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "catalogue/rom_entry_maker.h"
+#include "cli/command_support.h"
+#include "image/compilation.h"
+
+namespace tolvik::cli {
+namespace {
+
+const CommandUsage kBuildUsage{
+    "build", "tolvik-cli build [--output PATH] [--database PATH] [--emulator PATH] ROM...",
+    "Adds the ROMs, in this order, to an empty list and saves the compilation image, as \"Save...\"\n"
+    "does in the window, then writes the game database back.\n"
+    "\n"
+    "  --output PATH    the image to write (default ./Tolvik.ds.gba)\n"
+    "  --database PATH  the game database (default ./quorvane.dat; a missing file is empty)\n"
+    "  --emulator PATH  the emulator image to put first (default ./Tolvik.bin when it exists,\n"
+    "                   else the built-in one)\n"
+    "\n"
+    "A ROM that cannot be opened is skipped with a warning. Exit status 1 when nothing could be\n"
+    "written, and when the image was written but the database was not.\n"};
+
+// The window's estimate: the emulator image and the list's own share, then each ROM's rounded
+// size and its record. Kept in 64 bits, so no list of ROMs can wrap it below the limit.
+constexpr int64_t kStartingEstimate = 377000;
+constexpr int64_t kSizeLimit = 0x2000000;
+
+// Reports each block as the writer reaches it; records nothing anywhere else.
+class ProgressLine final : public RomListRecorder {
+  public:
+    explicit ProgressLine(std::ostream& err) : err_(err) {}
+    void recordCount(int count) override { total_ = count; }
+    void recordRow(int index, const std::string& path) override {
+        err_ << "\rWriting game " << index + 1 << " of " << total_ << ": " << path << "\x1b[K" << std::flush;
+    }
+
+  private:
+    std::ostream& err_;
+    int total_ = 0;
+};
+
+void clearProgress(CliContext& context) {
+    if (context.progress) {
+        context.err << "\r\x1b[K" << std::flush;
+    }
+}
+
+}  // namespace
+
+int runBuild(const std::vector<std::string>& args, CliContext& context) {
+    std::string problem;
+    auto parsed = parseArguments(args, {{"output", true}, {"database", true}, {"emulator", true}}, problem);
+    if (!parsed) {
+        return usageError(context, kBuildUsage, problem);
+    }
+    if (parsed->help) {
+        return printHelp(context, kBuildUsage);
+    }
+    const std::string outputPath = resolvePath(context, parsed->value("output", "./Tolvik.ds.gba"));
+    const std::string databasePath = resolvePath(context, parsed->value("database", "./quorvane.dat"));
+    const bool emulatorGiven = parsed->has("emulator");
+    const std::string emulatorPath = resolvePath(context, parsed->value("emulator", "./Tolvik.bin"));
+    // The window falls back quietly when Tolvik.bin is missing; a file named on the command line
+    // was asked for, so building without it would be a surprise.
+    if (emulatorGiven && !opensForReading(emulatorPath)) {
+        context.err << "tolvik-cli build: can't open the emulator image " << emulatorPath
+                    << "; nothing written.\n";
+        return kExitFailure;
+    }
+
+    GameDatabase database;
+    if (!loadDatabaseForCommand(database, databasePath, context, "build")) {
+        return kExitFailure;
+    }
+
+    std::vector<RomEntry> entries;
+    entries.reserve(parsed->operands.size());
+    int64_t estimate = kStartingEstimate;
+    int skipped = 0;
+    const std::size_t total = parsed->operands.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::string& operand = parsed->operands[i];
+        if (context.progress) {
+            context.err << "\rReading ROM " << i + 1 << " of " << total << ": " << operand << "\x1b[K"
+                        << std::flush;
+        }
+        const std::string path = resolvePath(context, operand);
+        std::optional<MadeEntry> made;
+        if (!isDirectory(path)) {
+            SplitPath split = splitRomPath(path);
+            made = makeRomEntry(database, split.directory, split.fileName);
+        }
+        if (!made) {
+            clearProgress(context);
+            context.err << "tolvik-cli build: warning: skipping " << operand << ": can't open it\n";
+            ++skipped;
+            continue;
+        }
+        estimate += made->roundedSize + kRecordCost;
+        entries.push_back(std::move(made->entry));
+    }
+    clearProgress(context);
+
+    if (estimate >= kSizeLimit) {
+        context.err << "32MB size limit exceeded.\n";
+        return kExitFailure;
+    }
+    if (entries.empty()) {
+        context.err << "tolvik-cli build: no ROM was added; nothing written.\n";
+        return kExitFailure;
+    }
+
+    CompilationRequest request;
+    for (const RomEntry& entry : entries) {
+        request.rows.push_back(&entry);
+    }
+    request.outputPath = outputPath;
+    request.emulatorImagePath = emulatorPath;
+    ProgressLine progress(context.err);
+    if (context.progress) {
+        request.recorder = &progress;
+    }
+    const CompilationResult result = writeCompilation(request);
+    clearProgress(context);
+    if (!result.ok) {
+        context.err << (result.message.empty() ? cantWriteMessage(outputPath) : result.message) << "\n";
+        return kExitFailure;
+    }
+    skipped += result.rowsSkipped;
+
+    const bool databaseSaved = saveDatabase(database, databasePath);
+    context.out << "Wrote " << result.blocksWritten << (result.blocksWritten == 1 ? " game" : " games")
+                << " to " << outputPath << " (" << skipped << " skipped), " << result.imageSize
+                << " bytes.\n";
+    if (!databaseSaved) {
+        context.err << "tolvik-cli build: the image was written, but the database could not be written to "
+                    << databasePath << ".\n";
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+}  // namespace tolvik::cli

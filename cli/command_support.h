@@ -1,0 +1,47 @@
+#pragma once
+// What the commands share: path handling relative to the context's folder, the usage messages,
+// and loading the database the way both `info` and `build` need it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/game_database.h"
+#include "cli/arguments.h"
+#include "cli/cli.h"
+
+namespace tolvik::cli {
+
+struct CommandUsage {
+    std::string_view name;      // "info"
+    std::string_view synopsis;  // the line after "Usage: "
+    std::string_view details;   // what --help adds
+};
+
+// Prints "tolvik-cli NAME: PROBLEM" and the usage line on err; gives kExitUsage.
+int usageError(CliContext& context, const CommandUsage& usage, std::string_view problem);
+// The full help on out; gives kExitOk.
+int printHelp(CliContext& context, const CommandUsage& usage);
+
+// `path` taken from the context's folder unless it is absolute.
+std::string resolvePath(const CliContext& context, const std::string& path);
+
+// A ROM path split the way makeRomEntry takes it. An operand without a folder is in ".".
+struct SplitPath {
+    std::shared_ptr<const std::string> directory;
+    std::string fileName;
+};
+SplitPath splitRomPath(const std::string& resolvedPath);
+
+// True when `path` names a folder (fopen would open it, but it is no file to read).
+bool isDirectory(const std::string& path);
+// True when the file opens for reading and is not a folder.
+bool opensForReading(const std::string& path);
+
+// A missing file, or a folder, is an empty database (the build then reports that it cannot save).
+// A file that is there but cannot be read is an error: saving over it would lose its games.
+bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
+                            std::string_view command);
+
+}  // namespace tolvik::cli

@@ -1,0 +1,121 @@
+#include "cli/image_walker.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "catalogue/atomic_file.h"
+#include "catalogue/crc32.h"
+#include "catalogue/game_record.h"
+
+namespace tolvik::cli {
+namespace {
+
+uint32_t readLe32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int32_t readSigned32(const uint8_t* p) {
+    return static_cast<int32_t>(readLe32(p));
+}
+
+bool bodyMatches(const uint8_t* body, std::size_t length, uint32_t crc) {
+    if (crc32Update(0, body, length) == crc) {
+        return true;
+    }
+    for (std::size_t fill = 1; fill <= 3 && fill <= length && body[length - fill] == 0; ++fill) {
+        if (crc32Update(0, body, length - fill) == crc) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WalkedGame decodeHeader(const uint8_t* header, uint64_t offset) {
+    WalkedGame game;
+    game.offset = offset;
+    const void* nul = std::memchr(header, 0, kNameFieldSize);
+    std::size_t nameLength =
+        nul ? static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - header) : kNameFieldSize;
+    game.name.assign(reinterpret_cast<const char*>(header), nameLength);
+    game.romSize = readSigned32(header + 32);
+    game.crc = readLe32(header + 36);
+    game.flags = readLe32(header + 40);
+    game.evenMoreSettings = readLe32(header + 44);
+    game.autoscrollAddress = readLe32(header + 48);
+    game.autoscrollAddress2 = readLe32(header + 52);
+    game.autoscrollScale = readSigned32(header + 56);
+    game.autoscrollOffset = readSigned32(header + 60);
+    return game;
+}
+
+ImageWalk fail(ImageWalk walk, std::string message) {
+    walk.ok = false;
+    walk.error = std::move(message);
+    return walk;
+}
+
+}  // namespace
+
+ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
+    ImageWalk walk;
+    walk.emulatorSize = emulatorSize;
+    walk.size = image.size();
+    const uint64_t size = image.size();
+    // Every comparison below is of the form "length <= size - position" with position <= size,
+    // so no sum can wrap, whatever the emulator size or romSize.
+    if (emulatorSize > size || size - emulatorSize < 4) {
+        return fail(walk, "the image (" + std::to_string(size) +
+                              " bytes) ends before the game count at offset " + std::to_string(emulatorSize));
+    }
+    walk.count = readSigned32(image.data() + emulatorSize);
+    if (walk.count < 0) {
+        return fail(walk, "the game count " + std::to_string(walk.count) + " is negative");
+    }
+    uint64_t position = emulatorSize + 4;
+    // A huge count cannot make this loop long: each block takes 64 bytes or more of the image.
+    for (int32_t index = 0; index < walk.count; ++index) {
+        const std::string which = "game " + std::to_string(index + 1) + " of " + std::to_string(walk.count);
+        if (size - position < kGameHeaderSize) {
+            return fail(walk, which + ": its header at offset " + std::to_string(position) +
+                                  " runs past the end of the image (" + std::to_string(size) + " bytes)");
+        }
+        WalkedGame game = decodeHeader(image.data() + position, position);
+        position += kGameHeaderSize;
+        if (game.romSize < 0) {
+            return fail(walk, which + ": romSize " + std::to_string(game.romSize) + " is negative");
+        }
+        if (game.romSize % 4 != 0) {
+            return fail(walk,
+                        which + ": romSize " + std::to_string(game.romSize) + " is not a multiple of 4");
+        }
+        const auto bodyLength = static_cast<uint64_t>(game.romSize);
+        if (size - position < bodyLength) {
+            return fail(walk, which + ": its body of " + std::to_string(bodyLength) + " bytes at offset " +
+                                  std::to_string(position) + " runs past the end of the image (" +
+                                  std::to_string(size) + " bytes)");
+        }
+        game.bodyCrcMatches = bodyMatches(image.data() + position, bodyLength, game.crc);
+        position += bodyLength;
+        walk.games.push_back(std::move(game));
+    }
+    if (position != size) {
+        return fail(walk, std::to_string(size - position) +
+                              " bytes are left after the last game block (at offset " +
+                              std::to_string(position) + ")");
+    }
+    walk.ok = true;
+    return walk;
+}
+
+ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        ImageWalk walk;
+        walk.emulatorSize = emulatorSize;
+        walk.error = "can't read " + path;
+        return walk;
+    }
+    return walkImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), emulatorSize);
+}
+
+}  // namespace tolvik::cli

@@ -1,0 +1,112 @@
+// tolvik-cli info: what adding each ROM to the list would make of it, changing no file.
+
+#include <cstdio>
+#include <vector>
+
+#include "catalogue/rom_entry_maker.h"
+#include "cli/command_support.h"
+#include "cli/json_text.h"
+
+namespace tolvik::cli {
+namespace {
+
+const CommandUsage kInfoUsage{
+    "info", "tolvik-cli info [--database PATH] [--json] ROM...",
+    "Shows, for each ROM, what adding it to the list would make of it. No file is changed.\n"
+    "\n"
+    "  --database PATH  the game database (default ./quorvane.dat; a missing file is empty)\n"
+    "  --json           print one JSON array with an object per ROM\n"
+    "\n"
+    "A ROM that cannot be opened is named on stderr and left out; the exit status is then 1.\n"};
+
+struct RomInfo {
+    std::string path;  // as given
+    MadeEntry made;
+};
+
+std::string toJson(const RomInfo& info) {
+    const GameRecord& record = info.made.entry.record;
+    return JsonObject()
+        .add("path", info.path)
+        .add("roundedSize", info.made.roundedSize)
+        .add("headerSize", info.made.entry.headerSize)
+        .add("romSize", record.romSize)
+        .add("crc", hexCrc(record.crc))
+        .add("flags", record.flags)
+        .add("known", info.made.known)
+        .add("name", record.nameView())
+        .add("hasPatch", record.patchText != nullptr)
+        .str();
+}
+
+void printText(std::ostream& out, const RomInfo& info) {
+    const GameRecord& record = info.made.entry.record;
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%X", static_cast<unsigned>(record.flags));
+    out << info.path << "\n"
+        << "  name:        " << record.nameView() << (info.made.known ? " (in the database)" : " (new game)")
+        << "\n"
+        << "  crc:         " << hexCrc(record.crc) << "\n"
+        << "  size:        " << info.made.roundedSize << " rounded, copier header "
+        << info.made.entry.headerSize << ", body " << record.romSize << "\n"
+        << "  flags:       " << flags << "\n"
+        << "  patch text:  " << (record.patchText ? "yes" : "no") << "\n";
+}
+
+}  // namespace
+
+int runInfo(const std::vector<std::string>& args, CliContext& context) {
+    std::string problem;
+    auto parsed = parseArguments(args, {{"database", true}, {"json", false}}, problem);
+    if (!parsed) {
+        return usageError(context, kInfoUsage, problem);
+    }
+    if (parsed->help) {
+        return printHelp(context, kInfoUsage);
+    }
+    if (parsed->operands.empty()) {
+        return usageError(context, kInfoUsage, "no ROM given");
+    }
+    GameDatabase database;
+    if (!loadDatabaseForCommand(database, resolvePath(context, parsed->value("database", "./quorvane.dat")),
+                                context, "info")) {
+        return kExitFailure;
+    }
+
+    std::vector<RomInfo> infos;
+    bool anyFailed = false;
+    for (const std::string& operand : parsed->operands) {
+        const std::string path = resolvePath(context, operand);
+        std::optional<MadeEntry> made;
+        if (!isDirectory(path)) {
+            SplitPath split = splitRomPath(path);
+            made = makeRomEntry(database, split.directory, split.fileName);
+        }
+        if (!made) {
+            context.err << "tolvik-cli info: can't open the ROM " << operand << "\n";
+            anyFailed = true;
+            continue;
+        }
+        // Each ROM is judged against the database file alone: a new game stored by one ROM would
+        // otherwise make a later copy of it look known.
+        if (!made->known) {
+            database.records.erase(made->entry.record.crc);
+        }
+        infos.push_back({operand, std::move(*made)});
+    }
+
+    if (parsed->has("json")) {
+        context.out << "[";
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            context.out << (i ? ",\n " : "") << toJson(infos[i]);
+        }
+        context.out << "]\n";
+    } else {
+        for (const RomInfo& info : infos) {
+            printText(context.out, info);
+        }
+    }
+    return anyFailed ? kExitFailure : kExitOk;
+}
+
+}  // namespace tolvik::cli

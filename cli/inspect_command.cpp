@@ -1,0 +1,149 @@
+// tolvik-cli inspect: walks a compilation image as the handheld does and shows what it finds.
+
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+#include "catalogue/rom_inspection.h"
+#include "cli/command_support.h"
+#include "cli/image_walker.h"
+#include "cli/json_text.h"
+#include "image/emulator_image.h"
+
+namespace tolvik::cli {
+namespace {
+
+const CommandUsage kInspectUsage{
+    "inspect", "tolvik-cli inspect [--emulator-size N | --emulator PATH] [--json] IMAGE",
+    "Walks a compilation image as the handheld does: the game count after the emulator image, then\n"
+    "each game header and its body.\n"
+    "\n"
+    "  --emulator-size N  the emulator image's length in bytes (default: the built-in one's)\n"
+    "  --emulator PATH    take the length from this file, rounded up to a multiple of 4\n"
+    "  --json             print one JSON object\n"
+    "\n"
+    "A malformed image is reported on stderr with exit status 1.\n"};
+
+std::string gameJson(const WalkedGame& game) {
+    return JsonObject()
+        .add("offset", game.offset)
+        .add("name", game.name)
+        .add("romSize", game.romSize)
+        .add("crc", hexCrc(game.crc))
+        .add("flags", game.flags)
+        .add("evenMoreSettings", game.evenMoreSettings)
+        .add("autoscrollAddress", game.autoscrollAddress)
+        .add("autoscrollAddress2", game.autoscrollAddress2)
+        .add("autoscrollScale", game.autoscrollScale)
+        .add("autoscrollOffset", game.autoscrollOffset)
+        .add("bodyCrcMatches", game.bodyCrcMatches)
+        .str();
+}
+
+void printJson(std::ostream& out, const ImageWalk& walk) {
+    std::string games = "[";
+    for (std::size_t i = 0; i < walk.games.size(); ++i) {
+        games += (i ? ",\n  " : "\n  ") + gameJson(walk.games[i]);
+    }
+    games += walk.games.empty() ? "]" : "\n]";
+    out << JsonObject()
+               .add("emulatorSize", walk.emulatorSize)
+               .add("count", walk.count)
+               .add("size", walk.size)
+               .addRaw("games", games)
+               .str()
+        << "\n";
+}
+
+std::string hex(uint32_t value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, static_cast<unsigned>(value));
+    return buffer;
+}
+
+void printText(std::ostream& out, const std::string& path, const ImageWalk& walk) {
+    out << path << ": " << walk.size << " bytes, emulator image " << walk.emulatorSize << " bytes, "
+        << walk.count << (walk.count == 1 ? " game" : " games") << "\n";
+    for (std::size_t i = 0; i < walk.games.size(); ++i) {
+        const WalkedGame& game = walk.games[i];
+        out << "  " << i + 1 << ". \"" << game.name << "\" at offset " << game.offset << "\n"
+            << "     romSize " << game.romSize << ", crc " << hexCrc(game.crc) << ", flags "
+            << hex(game.flags, 8) << ", evenMoreSettings " << hex(game.evenMoreSettings, 8) << "\n"
+            << "     autoscroll " << hex(game.autoscrollAddress, 6) << " / "
+            << hex(game.autoscrollAddress2, 6) << ", scale " << game.autoscrollScale << "/256, offset "
+            << game.autoscrollOffset << "\n"
+            << "     body CRC "
+            << (game.bodyCrcMatches ? "matches the header" : "differs (patched or damaged)") << "\n";
+    }
+}
+
+std::optional<uint64_t> parseSize(const std::string& text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+int runInspect(const std::vector<std::string>& args, CliContext& context) {
+    std::string problem;
+    auto parsed =
+        parseArguments(args, {{"emulator-size", true}, {"emulator", true}, {"json", false}}, problem);
+    if (!parsed) {
+        return usageError(context, kInspectUsage, problem);
+    }
+    if (parsed->help) {
+        return printHelp(context, kInspectUsage);
+    }
+    if (parsed->operands.size() != 1) {
+        return usageError(context, kInspectUsage,
+                          parsed->operands.empty() ? "no image given" : "give one image");
+    }
+    if (parsed->has("emulator-size") && parsed->has("emulator")) {
+        return usageError(context, kInspectUsage, "give --emulator-size or --emulator, not both");
+    }
+
+    uint64_t emulatorSize = builtinEmulatorImage().size();
+    if (parsed->has("emulator-size")) {
+        auto size = parseSize(parsed->value("emulator-size", ""));
+        if (!size) {
+            return usageError(context, kInspectUsage,
+                              "--emulator-size needs a number of bytes, not \"" +
+                                  parsed->value("emulator-size", "") + "\"");
+        }
+        emulatorSize = *size;
+    } else if (parsed->has("emulator")) {
+        const std::string path = resolvePath(context, parsed->value("emulator", ""));
+        std::FILE* file = isDirectory(path) ? nullptr : std::fopen(path.c_str(), "rb");
+        if (!file) {
+            context.err << "tolvik-cli inspect: can't open the emulator image " << path << "\n";
+            return kExitFailure;
+        }
+        emulatorSize = static_cast<uint64_t>(roundedFileSize(file));
+        std::fclose(file);
+    }
+
+    const std::string& operand = parsed->operands.front();
+    const std::string path = resolvePath(context, operand);
+    if (isDirectory(path)) {
+        context.err << "tolvik-cli inspect: " << operand << " is a folder, not an image\n";
+        return kExitFailure;
+    }
+    const ImageWalk walk = walkImageFile(path, emulatorSize);
+    if (!walk.ok) {
+        context.err << "tolvik-cli inspect: " << operand << ": " << walk.error << "\n";
+        return kExitFailure;
+    }
+    if (parsed->has("json")) {
+        printJson(context.out, walk);
+    } else {
+        printText(context.out, operand, walk);
+    }
+    return kExitOk;
+}
+
+}  // namespace tolvik::cli

@@ -1,0 +1,148 @@
+#include "cli/json_text.h"
+
+#include <cstdio>
+
+namespace tolvik::cli {
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when the byte there does not start one.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;  // overlong
+        if (lead == 0xED)
+            high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;  // overlong
+        if (lead == 0xF4)
+            high = 0x8F;  // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length) {
+        return 0;
+    }
+    if (byte(i + 1) < low || byte(i + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void appendEscapedByte(std::string& out, unsigned char byte) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04X", byte);
+    out += buffer;
+}
+
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (std::size_t length = utf8SequenceLength(text, i)) {
+                out.append(text.substr(i, length));
+                i += length;
+            } else {
+                appendEscapedByte(out, c);
+                ++i;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    appendEscapedByte(out, c);
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+void JsonObject::key(std::string_view name) {
+    if (text_.size() > 1) {
+        text_ += ", ";
+    }
+    text_ += jsonString(name);
+    text_ += ": ";
+}
+
+JsonObject& JsonObject::add(std::string_view name, std::string_view text) {
+    key(name);
+    text_ += jsonString(text);
+    return *this;
+}
+
+JsonObject& JsonObject::add(std::string_view name, int64_t number) {
+    key(name);
+    text_ += std::to_string(number);
+    return *this;
+}
+
+JsonObject& JsonObject::add(std::string_view name, uint64_t number) {
+    key(name);
+    text_ += std::to_string(number);
+    return *this;
+}
+
+JsonObject& JsonObject::add(std::string_view name, bool value) {
+    key(name);
+    text_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonObject& JsonObject::addRaw(std::string_view name, std::string_view json) {
+    key(name);
+    text_ += json;
+    return *this;
+}
+
+std::string hexCrc(uint32_t crc) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(crc));
+    return buffer;
+}
+
+}  // namespace tolvik::cli
