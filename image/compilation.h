@@ -23,10 +23,10 @@ struct CompilationRequest {
 struct CompilationResult {
     bool ok = false;
     int blocksWritten = 0;
-    int rowsSkipped = 0;        // rows whose ROM file did not open
+    int rowsSkipped = 0;  // rows whose ROM file did not open
     uint64_t imageSize = 0;
     bool usedEmulatorFile = false;
-    std::string message;        // for the user when !ok: "Can't write to PATH."
+    std::string message;  // for the user when !ok: "Can't write to PATH."
 };
 
 // Writes the image safely: an earlier file at outputPath is replaced only by a complete image.

@@ -16,7 +16,7 @@ namespace tolvik {
 // Keeps the "romlist" keys of the settings file while the image is written. The window gives
 // one when "Remember list" is on.
 class RomListRecorder {
-public:
+  public:
     virtual ~RomListRecorder() = default;
     virtual void recordCount(int count) = 0;
     virtual void recordRow(int index, const std::string& path) = 0;
