@@ -1,1 +1,309 @@
-// Implemented with its header.
+#include "framework/profile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/atomic_file.h"
+
+namespace tolvik::fw {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// One line of the text: [begin, contentEnd) is the line without its LF or CR LF, [begin, end) the
+// line with it.
+struct Line {
+    std::size_t begin;
+    std::size_t contentEnd;
+    std::size_t end;
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lf = text.find('\n', pos);
+        if (lf == std::string_view::npos) {
+            lines.push_back({pos, text.size(), text.size()});
+            break;
+        }
+        std::size_t contentEnd = lf;
+        if (contentEnd > pos && text[contentEnd - 1] == '\r') {
+            --contentEnd;
+        }
+        lines.push_back({pos, contentEnd, lf + 1});
+        pos = lf + 1;
+    }
+    return lines;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    std::string_view name;   // the section's or the key's name, trimmed
+    std::string_view value;  // the key's value, trimmed
+};
+
+// A file saved by an editor that adds a byte-order mark still opens with its first section.
+std::string_view withoutByteOrderMark(std::string_view content, bool first) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (first && content.substr(0, kBom.size()) == kBom) {
+        content.remove_prefix(kBom.size());
+    }
+    return content;
+}
+
+ParsedLine parseLine(std::string_view content) {
+    const std::string_view body = trim(content);
+    if (body.empty() || body.front() == ';') {
+        return {};
+    }
+    if (body.front() == '[') {
+        const std::size_t close = body.find(']');
+        const std::string_view name =
+            close == std::string_view::npos ? body.substr(1) : body.substr(1, close - 1);
+        return {LineKind::Section, trim(name), {}};
+    }
+    const std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view name = trim(body.substr(0, eq));
+    if (name.empty()) {
+        return {};
+    }
+    return {LineKind::Key, name, trim(body.substr(eq + 1))};
+}
+
+ParsedLine parseLineAt(std::string_view text, const std::vector<Line>& lines, std::size_t i) {
+    const Line& line = lines[i];
+    return parseLine(withoutByteOrderMark(text.substr(line.begin, line.contentEnd - line.begin), i == 0));
+}
+
+// Where a key lives, or where it would be added: the first occurrence of the key in any section of
+// that name wins, so lookups and updates agree when a file repeats a section or a key.
+struct KeyPlace {
+    bool sectionFound = false;
+    bool keyFound = false;
+    std::size_t keyLine = 0;     // with keyFound
+    std::size_t appendLine = 0;  // with sectionFound: the new key goes before this line
+    std::string_view value;
+};
+
+KeyPlace locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                std::string_view key) {
+    KeyPlace place;
+    bool inSection = false;
+    bool firstSection = false;
+    std::size_t lastFilled = 0;  // last non-blank line of the first matching section
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = parseLineAt(text, lines, i);
+        if (parsed.kind == LineKind::Section) {
+            if (inSection && firstSection) {
+                firstSection = false;
+                place.appendLine = lastFilled + 1;
+            }
+            inSection = sameName(parsed.name, section);
+            if (inSection && !place.sectionFound) {
+                place.sectionFound = true;
+                firstSection = true;
+                lastFilled = i;
+            }
+            continue;
+        }
+        if (!inSection) {
+            continue;
+        }
+        if (firstSection &&
+            !trim(text.substr(lines[i].begin, lines[i].contentEnd - lines[i].begin)).empty()) {
+            lastFilled = i;
+        }
+        if (parsed.kind == LineKind::Key && sameName(parsed.name, key)) {
+            place.keyFound = true;
+            place.keyLine = i;
+            place.value = parsed.value;
+            return place;
+        }
+    }
+    if (firstSection) {
+        place.appendLine = lastFilled + 1;
+    }
+    return place;
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Names and values that would read back as something else, or split into further lines, are not
+// written: a value holding a line break could otherwise plant keys of its own.
+bool representable(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view name = trim(key);
+    return !hasLineBreak(section) && !hasLineBreak(key) && !hasLineBreak(value) &&
+           section.find(']') == std::string_view::npos && !name.empty() && name.front() != ';' &&
+           name.front() != '[' && key.find('=') == std::string_view::npos;
+}
+
+// Profile integers: an optional sign, then decimal digits or 0x and hex digits, as far as they go.
+// Text that does not start with a number reads as 0. Values wrap to 32 bits.
+int parseProfileInt(std::string_view s) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        for (i += 2; i < s.size(); ++i) {
+            const char c = asciiLower(s[i]);
+            uint32_t digit;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<uint32_t>(c - '0');
+            } else if (c >= 'a' && c <= 'f') {
+                digit = static_cast<uint32_t>(c - 'a' + 10);
+            } else {
+                break;
+            }
+            value = value * 16u + digit;
+        }
+    } else {
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+            value = value * 10u + static_cast<uint32_t>(s[i] - '0');
+        }
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<int>(value);
+}
+
+std::string keyLine(std::string_view key, std::string_view value) {
+    std::string line;
+    line.reserve(key.size() + value.size() + 3);
+    line.append(trim(key)).append("=").append(value).append(kLineEnd);
+    return line;
+}
+
+}  // namespace
+
+std::string profileLookup(std::string_view text, std::string_view section, std::string_view key,
+                          bool* found) {
+    const std::vector<Line> lines = splitLines(text);
+    const KeyPlace place = locate(text, lines, trim(section), trim(key));
+    if (found) {
+        *found = place.keyFound;
+    }
+    return place.keyFound ? std::string(place.value) : std::string();
+}
+
+std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
+                          std::string_view value) {
+    if (!representable(section, key, value)) {
+        return std::string(text);
+    }
+    const std::vector<Line> lines = splitLines(text);
+    const KeyPlace place = locate(text, lines, trim(section), trim(key));
+    const std::string newLine = keyLine(key, value);
+    std::string out;
+    out.reserve(text.size() + newLine.size() + section.size() + 4);
+
+    if (place.keyFound) {
+        const Line& line = lines[place.keyLine];
+        out.append(text.substr(0, line.begin)).append(newLine).append(text.substr(line.end));
+        return out;
+    }
+    // A last line without its line end gets one before anything goes after it.
+    auto appendUpTo = [&](std::size_t lineIndex) {
+        const std::size_t cut = lineIndex == 0 ? 0 : lines[lineIndex - 1].end;
+        out.append(text.substr(0, cut));
+        if (lineIndex > 0 && lines[lineIndex - 1].contentEnd == lines[lineIndex - 1].end) {
+            out.append(kLineEnd);
+        }
+        return cut;
+    };
+    if (place.sectionFound) {
+        const std::size_t cut = appendUpTo(place.appendLine);
+        out.append(newLine).append(text.substr(cut));
+        return out;
+    }
+    appendUpTo(lines.size());
+    out.append("[").append(trim(section)).append("]").append(kLineEnd).append(newLine);
+    return out;
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int fallback,
+                         const std::string& file) {
+    std::string content;
+    if (!readWholeFile(file, content)) {
+        return fallback;
+    }
+    bool found = false;
+    const std::string value = profileLookup(content, section, key, &found);
+    return found ? parseProfileInt(value) : fallback;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view fallback,
+                                    const std::string& file) {
+    std::string content;
+    if (!readWholeFile(file, content)) {
+        return std::string(fallback);
+    }
+    bool found = false;
+    std::string value = profileLookup(content, section, key, &found);
+    return found ? value : std::string(fallback);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::string& file) {
+    if (file.empty() || !representable(section, key, value)) {
+        return false;
+    }
+    // A file that cannot be read is treated as missing only when it does not exist; otherwise
+    // writing would replace a file whose keys we never saw.
+    std::string content;
+    if (!readWholeFile(file, content)) {
+        std::error_code ec;
+        content.clear();
+        if (std::filesystem::exists(file, ec) || ec) {
+            return false;
+        }
+    }
+    return writeFileAtomically(file, profileUpdate(content, section, key, value));
+}
+
+}  // namespace tolvik::fw

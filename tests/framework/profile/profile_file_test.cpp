@@ -1,0 +1,156 @@
+// The profile calls on real files: defaults, integers, creating and replacing the file safely.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "framework/profile.h"
+#include "temp_folder.h"
+
+namespace {
+
+using namespace tolvik::fw;
+using tolvik::test::readBytes;
+using tolvik::test::TempFolder;
+using tolvik::test::writeBytes;
+
+TEST(ProfileFile, MissingFileGivesTheDefaults) {
+    TempFolder folder;
+    const std::string file = folder.file("absent.ini");
+    EXPECT_EQ(GetPrivateProfileInt("config", "savelist", 7, file), 7);
+    EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), ".");
+}
+
+TEST(ProfileFile, MissingSectionOrKeyGivesTheDefault) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    writeBytes(file, "[config]\r\nsavelist=0\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("romlist", "count", 5, file), 5);
+    EXPECT_EQ(GetPrivateProfileInt("config", "count", 5, file), 5);
+    EXPECT_EQ(GetPrivateProfileString("config", "romdir", "dflt", file), "dflt");
+    EXPECT_EQ(GetPrivateProfileInt("config", "savelist", 5, file), 0);
+}
+
+struct IntCase {
+    const char* value;
+    int expected;
+};
+
+TEST(ProfileFile, IntegerReadsLeadingNumberAndZeroForText) {
+    TempFolder folder;
+    const std::string file = folder.file("n.ini");
+    for (const IntCase& c :
+         {IntCase{"12", 12}, IntCase{"  12  ", 12}, IntCase{"-5", -5}, IntCase{"+7", 7}, IntCase{"12abc", 12},
+          IntCase{"3 4", 3}, IntCase{"abc", 0}, IntCase{"", 0}, IntCase{"-", 0}, IntCase{"- 5", 0},
+          IntCase{"0x1F", 31}, IntCase{"0X1fz", 31}, IntCase{"-0x10", -16}, IntCase{"0x", 0},
+          IntCase{"010", 10}, IntCase{"2147483647", 2147483647}, IntCase{"-2147483648", -2147483647 - 1},
+          IntCase{"4294967297", 1}}) {
+        SCOPED_TRACE(c.value);
+        writeBytes(file, std::string("[n]\nv=") + c.value + "\n");
+        EXPECT_EQ(GetPrivateProfileInt("n", "v", 99, file), c.expected);
+    }
+}
+
+TEST(ProfileFile, WriteCreatesTheFileWithCrLf) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    ASSERT_TRUE(WritePrivateProfileString("config", "savelist", "1", file));
+    ASSERT_TRUE(WritePrivateProfileString("romlist", "count", "2", file));
+    ASSERT_TRUE(WritePrivateProfileString("config", "romdir", "/roms", file));
+    EXPECT_EQ(readBytes(file), "[config]\r\nsavelist=1\r\nromdir=/roms\r\n[romlist]\r\ncount=2\r\n");
+    EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), "/roms");
+}
+
+TEST(ProfileFile, WriteKeepsCommentsAndOtherSectionsByteForByte) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    const std::string before = "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=1\r\n";
+    writeBytes(file, before);
+    ASSERT_TRUE(WritePrivateProfileString("config", "savelist", "0", file));
+    EXPECT_EQ(readBytes(file), "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=0\r\n");
+}
+
+TEST(ProfileFile, LongValueReadWhole) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    const std::string path = "/" + std::string(20000, 'd') + "/game.smc";
+    ASSERT_TRUE(WritePrivateProfileString("romlist", "0", path, file));
+    EXPECT_EQ(GetPrivateProfileString("romlist", "0", "", file), path);
+}
+
+TEST(ProfileFile, WriteOfUnwritableValueFailsAndKeepsTheFile) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    writeBytes(file, "[a]\nk=1\n");
+    EXPECT_FALSE(WritePrivateProfileString("a", "k", "1\n[b]\nj=2", file));
+    EXPECT_EQ(readBytes(file), "[a]\nk=1\n");
+}
+
+TEST(ProfileFile, WriteWhereAFolderStandsFails) {
+    TempFolder folder;
+    EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", folder.path().string()));
+    EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", folder.file("no-such-folder/Tolvik.ini")));
+    EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", ""));
+}
+
+// Runs `body` as an ordinary user: permissions do not stop root, so root runs it in a child
+// process that has given up its rights. Returns what `body` returned.
+bool runWithoutRootRights(const std::function<bool()>& body) {
+    if (::geteuid() != 0) {
+        return body();
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(body() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop root rights";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    const std::string before = "[config]\r\nsavelist=1\r\n";
+    writeBytes(file, before);
+    ::chmod(file.c_str(), 0644);
+    ::chmod(folder.path().c_str(), 0555);
+    EXPECT_FALSE(
+        runWithoutRootRights([&] { return WritePrivateProfileString("config", "savelist", "0", file); }));
+    // The old value still reads, for the same kind of user.
+    EXPECT_TRUE(
+        runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 1; }));
+    ::chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path().filename(), "Tolvik.ini");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A file we cannot read would be replaced by one holding only the new key: leave it alone instead.
+TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    const std::string before = "[config]\r\nsavelist=1\r\nromdir=/roms\r\n";
+    writeBytes(file, before);
+    ::chmod(folder.path().c_str(), 0777);
+    ::chmod(file.c_str(), 0222);
+    EXPECT_FALSE(
+        runWithoutRootRights([&] { return WritePrivateProfileString("config", "savelist", "0", file); }));
+    EXPECT_TRUE(
+        runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 9; }));
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(readBytes(file), before);
+}
+
+}  // namespace
