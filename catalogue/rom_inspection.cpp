@@ -1,1 +1,97 @@
-// Implemented with its header.
+#include "catalogue/rom_inspection.h"
+
+#include <sys/types.h>
+#include <array>
+
+#include "catalogue/crc32.h"
+#include "catalogue/game_record.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr int64_t kBankSize = 32768;
+constexpr int64_t kMode20WindowOffset = 0x7FD0;
+constexpr int64_t kMode21WindowOffset = 0xFFD0;
+
+// Window bytes, counted from $FFD0.
+constexpr std::size_t kMapMode = 5;
+constexpr std::size_t kSramSize = 8;
+constexpr std::size_t kDestination = 9;
+constexpr std::size_t kResetVectorHigh = 45;
+
+using Window = std::array<uint8_t, kHeaderWindowSize>;
+
+// What a short file lacks stays zero.
+Window readWindow(std::FILE* file, int64_t offset) {
+    Window window{};
+    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0) {
+        std::fread(window.data(), 1, window.size(), file);
+    }
+    std::clearerr(file);
+    return window;
+}
+
+bool windowValid(const uint8_t* window, uint8_t mapMode) {
+    return (window[kMapMode] & 0xE9) == mapMode && window[kResetVectorHigh] >= 0x80 && window[kSramSize] < 8;
+}
+
+}  // namespace
+
+int64_t roundedFileSize(std::FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        return 0;
+    }
+    const int64_t size = ftello(file);
+    if (size < 0) {
+        return 0;
+    }
+    return (size + 3) & ~int64_t{3};
+}
+
+int32_t copierHeaderSize(int64_t roundedSize) {
+    return roundedSize % kBankSize >= kCopierHeaderSize ? kCopierHeaderSize : 0;
+}
+
+uint32_t bodyCrc(std::FILE* file, int64_t start) {
+    uint32_t crc = 0;
+    if (fseeko(file, static_cast<off_t>(start), SEEK_SET) != 0) {
+        return crc;
+    }
+    unsigned char block[4096];
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file);
+        if (got == 0) {
+            break;
+        }
+        crc = crc32Update(crc, block, got);
+    }
+    std::clearerr(file);
+    return crc;
+}
+
+uint32_t detectRomFlags(std::FILE* file, int32_t headerSize) {
+    const Window mode20 = readWindow(file, headerSize + kMode20WindowOffset);
+    const Window mode21 = readWindow(file, headerSize + kMode21WindowOffset);
+    return detectRomFlagsFromWindows(mode20.data(), mode21.data());
+}
+
+uint32_t detectRomFlagsFromWindows(const uint8_t* mode20Window, const uint8_t* mode21Window) {
+    uint32_t flags = 0;
+    const uint8_t* chosen = mode20Window;
+    if (!windowValid(mode20Window, 0x20) && windowValid(mode21Window, 0x21)) {
+        chosen = mode21Window;
+        flags |= FLAG_MODE21;
+    }
+    const uint8_t destination = chosen[kDestination];
+    if ((destination >= 2 && destination <= 12) || (destination >= 14 && destination <= 20)) {
+        flags |= FLAG_PAL;
+    }
+    const uint8_t sram = chosen[kSramSize];
+    if (sram >= 1 && sram <= 7) {
+        flags |= FLAG_SRAM;
+    }
+    return flags;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,71 @@
+// The record's name field, row texts, paths and the panel's number forms.
+
+#include "catalogue/game_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "catalogue/display_forms.h"
+
+namespace tolvik {
+namespace {
+
+TEST(GameRecord, SetNameCutsAt31AndClearsTheRestOfTheField) {
+    GameRecord record;
+    record.setName(std::string(40, 'L'));
+    EXPECT_EQ(record.nameView(), std::string(31, 'L'));
+    EXPECT_EQ(record.name[31], '\0');
+    record.setName("Short");
+    EXPECT_EQ(record.nameView(), "Short");
+    for (std::size_t i = 5; i < kNameFieldSize; ++i) {
+        EXPECT_EQ(record.name[i], '\0') << "byte " << i;
+    }
+    record.setName(std::string_view("Cut\0here", 8));
+    EXPECT_EQ(record.nameView(), "Cut");
+}
+
+TEST(GameRecord, NameViewStopsAtTheFieldEvenWithoutTerminator) {
+    GameRecord record;
+    std::memset(record.name, 'A', kNameFieldSize);
+    record.romSize = 0x42424242;
+    EXPECT_EQ(record.nameView(), std::string(32, 'A'));
+}
+
+TEST(GameRecord, RowText) {
+    GameRecord patched;
+    patched.patchText = std::make_shared<std::string>("|0=00\n");
+    EXPECT_EQ(makeRowText(patched), "* ");
+    GameRecord plain;
+    plain.setName("Star");
+    EXPECT_EQ(makeRowText(plain), "  Star");
+}
+
+TEST(GameRecord, RomPathJoinsDirectoryAndFileName) {
+    RomEntry entry;
+    entry.directory = std::make_shared<const std::string>("/roms/snes");
+    entry.fileName = "Game.smc";
+    EXPECT_EQ(romPath(entry), std::string("/roms/snes") + kPathSeparator + "Game.smc");
+    EXPECT_EQ(joinPath("", "x.smc"), std::string(1, kPathSeparator) + "x.smc");
+}
+
+TEST(DisplayForms, AsPrintfWritesThem) {
+    EXPECT_EQ(formatKilobytes(1536), "1k");
+    EXPECT_EQ(formatKilobytes(1023), "0k");
+    EXPECT_EQ(formatKilobytes(-1536), "-1k");
+    EXPECT_EQ(formatKilobytes(32 * 1024 * 1024), "32768k");
+    EXPECT_EQ(formatAddress(0x1234), "0x001234");
+    EXPECT_EQ(formatAddress(0x12345678), "0x12345678");
+    EXPECT_EQ(formatMoreSettings(0x00120000 | FLAG_MODE21 | FLAG_PAL | FLAG_16BIT), "0x0012");
+    EXPECT_EQ(formatMoreSettings(0xFFFF0000), "0xffff");
+    EXPECT_EQ(formatWord(0xABC), "0x00000abc");
+    EXPECT_EQ(formatWord(0xFFFFFFFF), "0xffffffff");
+    EXPECT_EQ(formatDecimal(-5), "-5");
+    EXPECT_EQ(formatDecimal(-2147483647 - 1), "-2147483648");
+    EXPECT_EQ(formatDecimal(100), "100");
+}
+
+}  // namespace
+}  // namespace tolvik

@@ -1,0 +1,200 @@
+// Identifying ROM files: the sizes, the copier header, the body CRC and the flags read from the
+// internal header.
+
+#include "catalogue/rom_inspection.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/game_record.h"
+#include "rom_builder.h"
+#include "temp_folder.h"
+
+namespace tolvik {
+namespace {
+
+using testing::HeaderWindow;
+using testing::RomBuilder;
+using testing::TempFolder;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openRom(const TempFolder& folder, const std::string& name, const std::string& bytes) {
+    folder.put(name, bytes);
+    return File(std::fopen(folder.file(name).c_str(), "rb"));
+}
+
+uint32_t zlibCrc(const std::string& bytes, std::size_t from) {
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data()) + from;
+    return static_cast<uint32_t>(::crc32(0, data, static_cast<uInt>(bytes.size() - from)));
+}
+
+struct SizeCase {
+    const char* what;
+    std::size_t rawSize;
+    int64_t rounded;
+    int32_t header;
+};
+
+TEST(RomInspection, SizeHeaderAndBodyCrcOfFiles) {
+    const std::vector<SizeCase> cases = {
+        {"empty file", 0, 0, 0},
+        {"exactly a copier header, empty body", 512, 512, 512},
+        {"one body byte after the header", 513, 516, 512},
+        {"rounding reaches a whole bank", 32767, 32768, 0},
+        {"remainder 511 is no header", 32768 + 511, 32768 + 512, 512},
+        {"1 MiB plus 256", 1048576 + 256, 1048576 + 256, 0},
+        {"rounding tips it to a header", 1049085, 1049088, 512},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = RomBuilder(c.rawSize).body();
+        const File file = openRom(folder, "rom.smc", bytes);
+        ASSERT_TRUE(file);
+        const int64_t rounded = roundedFileSize(file.get());
+        EXPECT_EQ(rounded, c.rounded);
+        EXPECT_EQ(ftello(file.get()), static_cast<off_t>(c.rawSize)) << "left at the end";
+        const int32_t header = copierHeaderSize(rounded);
+        EXPECT_EQ(header, c.header);
+        // Only the bytes in the file count, not the ones the rounding adds.
+        const uint32_t expected =
+            bytes.size() > static_cast<std::size_t>(header) ? zlibCrc(bytes, header) : 0;
+        EXPECT_EQ(bodyCrc(file.get(), header), expected);
+    }
+}
+
+TEST(RomInspection, CrcOfEmptyBodyIsZero) {
+    TempFolder folder;
+    const File file = openRom(folder, "header-only.smc", std::string(512, 'h'));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(bodyCrc(file.get(), 512), 0u);
+    EXPECT_EQ(bodyCrc(file.get(), 4096), 0u) << "a start past the end is an empty body";
+}
+
+using WindowBytes = std::array<uint8_t, kHeaderWindowSize>;
+
+WindowBytes makeWindow(const HeaderWindow& w) {
+    WindowBytes bytes{};
+    bytes[5] = w.mapMode;
+    bytes[8] = w.sramSize;
+    bytes[9] = w.destination;
+    bytes[45] = w.resetVectorHigh;
+    return bytes;
+}
+
+struct WindowCase {
+    const char* what;
+    HeaderWindow mode20;
+    HeaderWindow mode21;
+    uint32_t flags;
+};
+
+TEST(RomInspection, FlagsFromTheTwoWindows) {
+    const HeaderWindow invalid{0x00, 0, 0, 0x00};
+    const std::vector<WindowCase> cases = {
+        {"both valid: mode 20 wins", {0x20, 1, 2, 0x80}, {0x21, 0, 0, 0xFF}, FLAG_PAL | FLAG_SRAM},
+        {"neither valid: PAL and SRAM from the mode 20 window",
+         {0x21, 3, 5, 0x80},
+         {0x20, 0, 0, 0x80},
+         FLAG_PAL | FLAG_SRAM},
+        {"mode 21 only", {0x00, 0, 0, 0x80}, {0x21, 2, 0, 0x80}, FLAG_MODE21 | FLAG_SRAM},
+        {"map mode 0x35 passes in mode 21", invalid, {0x35, 0, 2, 0x80}, FLAG_MODE21 | FLAG_PAL},
+        {"map mode 0x29 fails in mode 21", {0x00, 0, 0, 0x00}, {0x29, 1, 2, 0x80}, 0},
+        {"reset vector below 0x8000 fails", {0x20, 1, 2, 0x7F}, {0x21, 0, 0, 0x80}, FLAG_MODE21},
+        {"SRAM size 8 invalidates", {0x20, 8, 2, 0x80}, {0x21, 0, 0, 0x80}, FLAG_MODE21},
+        {"SRAM size 0 gives no SRAM", {0x30, 0, 2, 0x80}, invalid, FLAG_PAL},
+        {"SRAM size 7 is the largest", {0x20, 7, 0, 0x80}, invalid, FLAG_SRAM},
+        {"destination 1 is not PAL", {0x20, 0, 1, 0x80}, invalid, 0},
+        {"destination 2 is PAL", {0x20, 0, 2, 0x80}, invalid, FLAG_PAL},
+        {"destination 12 is PAL", {0x20, 0, 12, 0x80}, invalid, FLAG_PAL},
+        {"destination 13 is not PAL", {0x20, 0, 13, 0x80}, invalid, 0},
+        {"destination 14 is PAL", {0x20, 0, 14, 0x80}, invalid, FLAG_PAL},
+        {"destination 20 is PAL", {0x20, 0, 20, 0x80}, invalid, FLAG_PAL},
+        {"destination 21 is not PAL", {0x20, 0, 21, 0x80}, invalid, 0},
+        {"destination 255 is not PAL", {0x20, 0, 255, 0x80}, invalid, 0},
+    };
+    for (const auto& c : cases) {
+        const WindowBytes mode20 = makeWindow(c.mode20);
+        const WindowBytes mode21 = makeWindow(c.mode21);
+        EXPECT_EQ(detectRomFlagsFromWindows(mode20.data(), mode21.data()), c.flags) << c.what;
+    }
+}
+
+TEST(RomInspection, MapModesEachWindowAccepts) {
+    // The mask leaves bits 0x02, 0x04 and 0x10 free; each window is tested for its own mode only.
+    const std::vector<uint8_t> mode20Accepts = {0x20, 0x22, 0x24, 0x26, 0x30, 0x32, 0x34, 0x36};
+    const std::vector<uint8_t> mode21Accepts = {0x21, 0x23, 0x25, 0x27, 0x31, 0x33, 0x35, 0x37};
+    auto contains = [](const std::vector<uint8_t>& list, int value) {
+        return std::find(list.begin(), list.end(), value) != list.end();
+    };
+    const WindowBytes invalid = makeWindow({0x00, 0, 0, 0x00});
+    for (int mapMode = 0; mapMode < 256; ++mapMode) {
+        // A mode 20 window that is valid hides the mode 21 one, which shows as a missing FLAG_MODE21.
+        const WindowBytes candidate = makeWindow({static_cast<uint8_t>(mapMode), 0, 0, 0x80});
+        const WindowBytes mode21Valid = makeWindow({0x21, 0, 0, 0x80});
+        const bool mode20Valid =
+            !(detectRomFlagsFromWindows(candidate.data(), mode21Valid.data()) & FLAG_MODE21);
+        EXPECT_EQ(mode20Valid, contains(mode20Accepts, mapMode)) << "mode 20, map mode " << mapMode;
+        const bool mode21ValidHere =
+            detectRomFlagsFromWindows(invalid.data(), candidate.data()) & FLAG_MODE21;
+        EXPECT_EQ(mode21ValidHere, contains(mode21Accepts, mapMode)) << "mode 21, map mode " << mapMode;
+    }
+}
+
+TEST(RomInspection, DetectsFromTheFileAfterItsCopierHeader) {
+    TempFolder folder;
+    const RomBuilder rom = RomBuilder(0x10000).mode20({0x00, 0, 0, 0x00}).mode21({0x31, 3, 9, 0x80});
+    const File bare = openRom(folder, "bare.smc", rom.body());
+    const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
+    ASSERT_TRUE(bare && headed);
+    EXPECT_EQ(detectRomFlags(bare.get(), 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(detectRomFlags(headed.get(), 512), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    // Read at the wrong place, the header shifts the windows and nothing is found.
+    EXPECT_NE(detectRomFlags(headed.get(), 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+}
+
+TEST(RomInspection, MissingBytesOfAShortFileCountAsZero) {
+    TempFolder folder;
+    // The mode 20 window is cut after its destination byte: the reset vector reads as 0, so the
+    // window is invalid, but as the fallback its SRAM and destination bytes still count.
+    const RomBuilder cut = RomBuilder(0x7FD0 + 10).mode20({0x20, 2, 3, 0x80});
+    const File cutFile = openRom(folder, "cut.smc", cut.body());
+    ASSERT_TRUE(cutFile);
+    EXPECT_EQ(detectRomFlags(cutFile.get(), 0), FLAG_PAL | FLAG_SRAM);
+
+    const File tiny = openRom(folder, "tiny.smc", std::string(100, '\x05'));
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(detectRomFlags(tiny.get(), 0), 0u);
+    // Detection after hitting the end must not leave the stream unusable for the CRC.
+    EXPECT_EQ(bodyCrc(tiny.get(), 0), zlibCrc(std::string(100, '\x05'), 0));
+}
+
+TEST(RomInspection, BankSizedBodyIsTheSameGameWithOrWithoutCopierHeader) {
+    TempFolder folder;
+    const RomBuilder rom = RomBuilder(4 * 32768).mode21({0x21, 1, 2, 0x80});
+    const File bare = openRom(folder, "bare.smc", rom.body());
+    const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
+    ASSERT_TRUE(bare && headed);
+    const int32_t bareHeader = copierHeaderSize(roundedFileSize(bare.get()));
+    const int32_t headedHeader = copierHeaderSize(roundedFileSize(headed.get()));
+    EXPECT_EQ(bareHeader, 0);
+    EXPECT_EQ(headedHeader, 512);
+    EXPECT_EQ(bodyCrc(bare.get(), bareHeader), bodyCrc(headed.get(), headedHeader));
+    EXPECT_EQ(bodyCrc(bare.get(), bareHeader), zlibCrc(rom.body(), 0));
+    EXPECT_EQ(detectRomFlags(bare.get(), bareHeader), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(detectRomFlags(headed.get(), headedHeader), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+}
+
+}  // namespace
+}  // namespace tolvik
