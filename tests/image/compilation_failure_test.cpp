@@ -1,0 +1,244 @@
+// A build that cannot write its image fails with the user's message and leaves any earlier
+// image at the path as it was.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image/compilation.h"
+#include "image/emulator_image.h"
+#include "image_test_support.h"
+
+namespace tolvik {
+namespace {
+
+using namespace test;
+
+constexpr uint64_t kE = 354272;
+
+CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::string& output,
+                              const std::string& emulatorImage) {
+    CompilationRequest r;
+    for (const RomEntry& e : entries) {
+        r.rows.push_back(&e);
+    }
+    r.outputPath = output;
+    r.emulatorImagePath = emulatorImage;
+    r.durable = false;
+    return r;
+}
+
+TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
+    TempDir temp;
+    writeBytes(temp.file("a.smc"), patternBytes(100, 1));  // block of 64 + 100
+    writeBytes(temp.file("b.smc"), patternBytes(40, 2));   // block of 64 + 40
+    writeBytes(temp.file("small.bin"), patternBytes(9, 3));
+    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a"),
+                                           makeEntry(temp.path(), "b.smc", "b")};
+    const struct {
+        const char* what;
+        uint64_t failPast;  // bytes the sink takes before its writes fail
+        bool failOverwrite;
+        bool emulatorFile;
+    } cases[] = {
+        {"the built-in emulator image", 1000, false, false},
+        {"the copied emulator file", 4, false, true},
+        {"the count's place-holder", kE + 2, false, false},
+        {"the first header", kE + 4 + 10, false, false},
+        {"the first body", kE + 4 + 64 + 99, false, false},
+        {"the second header", kE + 4 + 164 + 63, false, false},
+        {"the second body", kE + 4 + 164 + 64 + 39, false, false},
+        {"the settled count", UINT64_MAX, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySink sink;
+        sink.failWritesPast(c.failPast);
+        if (c.failOverwrite) {
+            sink.failOverwrites();
+        }
+        const std::string output = temp.file("out.gba");
+        const CompilationRequest r =
+            requestFor(entries, output, c.emulatorFile ? temp.file("small.bin") : temp.file("none.bin"));
+
+        const CompilationResult result = writeCompilationTo(sink, r);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, "Can't write to " + output + ".");
+        EXPECT_EQ(sink.callsAfterFailure(), 0) << "the writer went on after a failed write";
+    }
+}
+
+TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
+    TempDir temp;
+    writeBytes(temp.file("a.smc"), patternBytes(100, 1));
+    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
+    RecordingRecorder recorder;
+    const std::string output = temp.file("no-such-folder/Tolvik.ds.gba");
+    CompilationRequest r = requestFor(entries, output, "");
+    r.recorder = &recorder;
+
+    const CompilationResult result = writeCompilation(r);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_TRUE(recorder.counts.empty());
+    EXPECT_TRUE(recorder.rows.empty());
+    EXPECT_FALSE(std::filesystem::exists(temp.file("no-such-folder")));
+}
+
+// A body longer than a header's romSize can describe cannot go into an image. A sparse file
+// makes one without using the disk.
+TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) {
+    TempDir temp;
+    const std::string huge = temp.file("huge.smc");
+    {
+        const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, off_t{3} << 30) == 0;
+        ::close(fd);
+        if (!sized) {
+            GTEST_SKIP() << "this file system does not take a 3 GiB sparse file";
+        }
+    }
+    const Bytes previous = patternBytes(3000, 7);
+    const std::string output = temp.file("Tolvik.ds.gba");
+    writeBytes(output, previous);
+    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "huge.smc", "huge")};
+
+    const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_EQ(readBytes(output), previous);
+    auto names = temp.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tolvik.ds.gba", "huge.smc"}));
+}
+
+// The allocation fails for real in a child process whose address space is capped.
+TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#else
+    TempDir temp;
+    const std::string rom = temp.file("big.smc");
+    {
+        const int fd = ::open(rom.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, off_t{1} << 30) == 0;
+        ::close(fd);
+        if (!sized) {
+            GTEST_SKIP() << "this file system does not take a 1 GiB sparse file";
+        }
+    }
+    const RomEntry entry = makeEntry(temp.path(), "big.smc", "big");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t cap =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (256u << 20);
+        const rlimit limit{cap, cap};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(20);
+        }
+        int code = 10;
+        try {
+            MemorySink sink;
+            BodyBuffer buffer;
+            const BlockOutcome outcome = writeGameBlock(entry, sink, nullptr, 0, buffer);
+            code =
+                outcome == BlockOutcome::OutOfMemory && sink.size() == 0 ? 0 : 1 + static_cast<int>(outcome);
+        } catch (...) {
+            code = 11;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: an exception escaped; 1-4: the outcome was not OutOfMemory";
+#endif
+}
+
+// A small tmpfs as the output folder, for the full-device and read-only cases. Needs root.
+class ScratchMount {
+  public:
+    explicit ScratchMount(const std::string& dir) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~ScratchMount() {
+        if (mounted_) {
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+    bool makeReadOnly() {
+        return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+TEST(CompilationFailure, AFullDeviceFailsTheBuildAndKeepsThePreviousImage) {
+    TempDir temp;
+    ScratchMount mount(temp.file("small"));
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "needs root and a tmpfs mount";
+    }
+    writeBytes(temp.file("a.smc"), patternBytes(100, 1));
+    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
+    const std::string output = temp.file("small/Tolvik.ds.gba");
+    const Bytes previous = patternBytes(2000, 4);
+    writeBytes(output, previous);
+
+    const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_EQ(readBytes(output), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.file("small")), {}), 1);
+}
+
+TEST(CompilationFailure, AReadOnlyFolderFailsBeforeAnythingIsWritten) {
+    TempDir temp;
+    ScratchMount mount(temp.file("ro"));
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "needs root and a tmpfs mount";
+    }
+    writeBytes(temp.file("a.smc"), patternBytes(100, 1));
+    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
+    const std::string output = temp.file("ro/Tolvik.ds.gba");
+    const Bytes previous = patternBytes(2000, 4);
+    writeBytes(output, previous);
+    ASSERT_TRUE(mount.makeReadOnly());
+    RecordingRecorder recorder;
+    CompilationRequest r = requestFor(entries, output, "");
+    r.recorder = &recorder;
+
+    const CompilationResult result = writeCompilation(r);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_TRUE(recorder.counts.empty());
+    EXPECT_EQ(readBytes(output), previous);
+}
+
+}  // namespace
+}  // namespace tolvik
