@@ -1,1 +1,86 @@
-// Implemented with its header.
+#include "catalogue/rom_entry_maker.h"
+
+#include <cstdio>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "catalogue/rom_inspection.h"
+
+namespace tolvik {
+
+namespace {
+
+struct Inspection {
+    int64_t roundedSize = 0;
+    int32_t headerSize = 0;
+    uint32_t crc = 0;
+    uint32_t flags = 0;
+};
+
+// A folder opens "rb" here as well, but holds no ROM: only regular files count as opened.
+std::optional<Inspection> inspectFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return std::nullopt;
+    }
+    Inspection result;
+    result.roundedSize = roundedFileSize(file);
+    result.headerSize = copierHeaderSize(result.roundedSize);
+    result.crc = bodyCrc(file, result.headerSize);
+    result.flags = detectRomFlags(file, result.headerSize);
+    std::fclose(file);
+    return result;
+}
+
+}  // namespace
+
+std::string deriveGameName(std::string_view fileName) {
+    // The cut to the name field's length comes first, so a '.' beyond it never counts.
+    std::string name(fileName.substr(0, kMaxNameLength));
+    if (const auto dot = name.rfind('.'); dot != std::string::npos) {
+        name.erase(dot);
+    }
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] == '_') {
+            name[i] = ' ';
+        }
+    }
+    if (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    return name;
+}
+
+std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<const std::string> directory,
+                                      const std::string& fileName) {
+    const auto inspection =
+        inspectFile(joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName));
+    if (!inspection) {
+        return std::nullopt;
+    }
+    MadeEntry made;
+    RomEntry& entry = made.entry;
+    entry.directory = std::move(directory);
+    entry.fileName = fileName;
+    entry.headerSize = inspection->headerSize;
+    if (const GameRecord* known = findGameRecord(database, inspection->crc)) {
+        entry.record = *known;
+        made.known = true;
+    } else {
+        entry.record.crc = inspection->crc;
+        entry.record.flags = inspection->flags;
+        entry.record.setName(deriveGameName(fileName));
+        storeGameRecord(database, entry);
+    }
+    entry.record.romSize = static_cast<int32_t>(inspection->roundedSize - inspection->headerSize);
+    made.roundedSize = inspection->roundedSize;
+    return made;
+}
+
+}  // namespace tolvik

@@ -1,0 +1,149 @@
+// Turning a ROM file into a list entry: known games keep their record, new ones get detected
+// flags and a name from the file name and enter the database.
+
+#include "catalogue/rom_entry_maker.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rom_builder.h"
+#include "temp_folder.h"
+
+namespace tolvik {
+namespace {
+
+using testing::RomBuilder;
+using testing::TempFolder;
+
+uint32_t zlibCrc(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+TEST(RomEntryMaker, DerivedNames) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"my_first_game.smc", "my first game"},
+        {"_test_.smc", "_test"},
+        {"Game__.smc", "Game "},
+        {"Game.1.1.smc", "Game.1.1"},
+        {"NoExtension", "NoExtension"},
+        {".smc", ""},
+        {"Quest_of_the_Long_Names_2.1_Deluxe.smc", "Quest of the Long Names 2"},
+    };
+    for (const auto& [fileName, name] : cases) {
+        EXPECT_EQ(deriveGameName(fileName), name) << fileName;
+    }
+}
+
+class RomEntryMakerTest : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    std::shared_ptr<const std::string> directory = std::make_shared<const std::string>(folder.path());
+    GameDatabase database;
+};
+
+TEST_F(RomEntryMakerTest, NewGameGetsDetectedFlagsAndEntersTheDatabase) {
+    const RomBuilder rom = RomBuilder(0x20000).mode21({0x31, 2, 2, 0x80});
+    folder.put("Space_Race.smc", rom.body());
+    const auto made = makeRomEntry(database, directory, "Space_Race.smc");
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->known);
+    EXPECT_EQ(made->roundedSize, 0x20000);
+    const RomEntry& entry = made->entry;
+    EXPECT_EQ(entry.directory.get(), directory.get()) << "the directory string is shared";
+    EXPECT_EQ(entry.fileName, "Space_Race.smc");
+    EXPECT_EQ(entry.headerSize, 0);
+    EXPECT_EQ(entry.record.nameView(), "Space Race");
+    EXPECT_EQ(entry.record.crc, zlibCrc(rom.body()));
+    EXPECT_EQ(entry.record.flags, FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(entry.record.romSize, 0x20000);
+    EXPECT_EQ(
+        entry.record.evenMoreSettings | entry.record.autoscrollAddress | entry.record.autoscrollAddress2, 0u);
+    EXPECT_EQ(entry.record.autoscrollScale | entry.record.autoscrollOffset, 0);
+    EXPECT_EQ(entry.record.patchText, nullptr);
+
+    const GameRecord* stored = findGameRecord(database, entry.record.crc);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->nameView(), "Space Race");
+    EXPECT_EQ(stored->flags, entry.record.flags);
+}
+
+TEST_F(RomEntryMakerTest, KnownGameKeepsItsRecordWhateverTheFileAndHeaderSay) {
+    const RomBuilder rom = RomBuilder(0x10000).mode21({0x21, 3, 2, 0x80});
+    GameRecord known;
+    known.crc = zlibCrc(rom.body());
+    known.setName("Stored Name");
+    known.flags = 0x00120010;
+    known.autoscrollScale = -40;
+    known.patchText = std::make_shared<std::string>("|10=EA\n");
+    database.records[known.crc] = known;
+
+    folder.put("something_else.smc", rom.withCopierHeader());
+    const auto made = makeRomEntry(database, directory, "something_else.smc");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->known);
+    const GameRecord& record = made->entry.record;
+    EXPECT_EQ(record.nameView(), "Stored Name");
+    EXPECT_EQ(record.flags, 0x00120010u);
+    EXPECT_EQ(record.autoscrollScale, -40);
+    EXPECT_EQ(record.patchText.get(), known.patchText.get());
+    EXPECT_EQ(record.romSize, 0x10000);
+    EXPECT_EQ(made->entry.headerSize, 512);
+    EXPECT_EQ(made->roundedSize, 0x10000 + 512);
+    ASSERT_EQ(database.records.size(), 1u);
+    EXPECT_EQ(database.records.at(known.crc).romSize, 0) << "the database record is not touched";
+}
+
+TEST_F(RomEntryMakerTest, SecondCopyTakesWhatTheFirstStored) {
+    const RomBuilder rom(0x8000);
+    folder.put("copy_one.smc", rom.body());
+    folder.put("copy_two.smc", rom.withCopierHeader());
+    auto first = makeRomEntry(database, directory, "copy_one.smc");
+    ASSERT_TRUE(first);
+    first->entry.record.setName("Committed");
+    storeGameRecord(database, first->entry);
+    const auto second = makeRomEntry(database, directory, "copy_two.smc");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->known);
+    EXPECT_EQ(second->entry.record.nameView(), "Committed");
+    EXPECT_EQ(second->entry.record.crc, first->entry.record.crc);
+}
+
+TEST_F(RomEntryMakerTest, EmptyFile) {
+    folder.put("empty.smc", "");
+    const auto made = makeRomEntry(database, directory, "empty.smc");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->roundedSize, 0);
+    EXPECT_EQ(made->entry.record.romSize, 0);
+    EXPECT_EQ(made->entry.record.crc, 0u);
+    EXPECT_EQ(made->entry.record.flags, 0u);
+    EXPECT_NE(findGameRecord(database, 0), nullptr);
+}
+
+TEST_F(RomEntryMakerTest, CopierHeaderedMegabyte) {
+    const RomBuilder rom(1048576);
+    folder.put("headed.smc", rom.withCopierHeader());
+    const auto made = makeRomEntry(database, directory, "headed.smc");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->roundedSize, 1049088);
+    EXPECT_EQ(made->entry.headerSize, 512);
+    EXPECT_EQ(made->entry.record.romSize, 1048576);
+    EXPECT_EQ(made->entry.record.crc, zlibCrc(rom.body()));
+}
+
+TEST_F(RomEntryMakerTest, FileThatCannotBeOpenedAddsNothing) {
+    database.records[5].crc = 5;
+    EXPECT_FALSE(makeRomEntry(database, directory, "missing.smc"));
+    std::filesystem::create_directory(folder.file("folder.smc"));
+    EXPECT_FALSE(makeRomEntry(database, directory, "folder.smc"));
+    ASSERT_EQ(database.records.size(), 1u);
+    EXPECT_EQ(database.records.count(5), 1u);
+}
+
+}  // namespace
+}  // namespace tolvik
