@@ -1,0 +1,133 @@
+// The built tolvik-cli run in its own process, from a folder that holds the ROMs, the database and
+// Tolvik.bin, with every default taken from there.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cli_test_support.h"
+#include "json_reader.h"
+
+namespace tolvik::cli::test {
+namespace {
+
+struct ProcessRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the executable in `folder`; stdout and stderr go to files of `capture`.
+ProcessRun runExecutable(const std::vector<std::string>& args, const TempDir& folder,
+                         const TempDir& capture) {
+    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
+            chdir(folder.path().c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(TOLVIK_CLI_EXECUTABLE)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProcessRun run;
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(outPath).value_or("");
+    run.err = readFile(errPath).value_or("");
+    return run;
+}
+
+class Executable : public testing::Test {
+  protected:
+    void SetUp() override {
+        writeFile(folder.file("Tolvik.bin"), "EMU!");
+        writeFile(folder.file("first_game.smc"),
+                  makeRom({0x8000, false, 1, HeaderWindow{false, 0x20, 2, 0}}));
+        writeFile(folder.file("second.smc"), makeRom({1000, true, 2, {}}));
+        writeFile(folder.file("quorvane.dat"), "");
+    }
+    TempDir folder, capture;
+};
+
+TEST_F(Executable, BuildsWithTheDefaultsAndReadsTheImageBack) {
+    const ProcessRun built = runExecutable({"build", "first_game.smc", "second.smc"}, folder, capture);
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.err, "") << "no progress line when stderr is not a terminal";
+    EXPECT_EQ(built.out, "Wrote 2 games to ./Tolvik.ds.gba (0 skipped), " +
+                             std::to_string(4 + 4 + 64 + 0x8000 + 64 + 1000) + " bytes.\n");
+
+    const ProcessRun inspected =
+        runExecutable({"inspect", "--json", "--emulator", "Tolvik.bin", "Tolvik.ds.gba"}, folder, capture);
+    ASSERT_EQ(inspected.status, 0) << inspected.err;
+    auto image = parseJson(inspected.out);
+    ASSERT_TRUE(image) << inspected.out;
+    EXPECT_EQ((*image)["count"].integer(), 2);
+    EXPECT_EQ((*image)["games"][0]["name"].text, "FIRST GAME");
+    EXPECT_EQ((*image)["games"][0]["flags"].integer(), 0x04);
+    EXPECT_EQ((*image)["games"][1]["romSize"].integer(), 1000);
+
+    // The build stored both new games; info now finds them in ./quorvane.dat.
+    const ProcessRun info = runExecutable({"info", "--json", "second.smc", "missing.smc"}, folder, capture);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.err.find("missing.smc"), std::string::npos);
+    auto roms = parseJson(info.out);
+    ASSERT_TRUE(roms) << info.out;
+    ASSERT_EQ(roms->items.size(), 1u);
+    EXPECT_TRUE((*roms)[0]["known"].boolean);
+    EXPECT_EQ((*roms)[0]["headerSize"].integer(), 512);
+}
+
+TEST_F(Executable, ExitStatusesOfUsageHelpAndVersion) {
+    const ProcessRun version = runExecutable({"--version"}, folder, capture);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tolvik-cli " TOLVIK_TEST_VERSION "\n");
+    const ProcessRun usage = runExecutable({"build", "--bogus"}, folder, capture);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("Usage: tolvik-cli build"), std::string::npos) << usage.err;
+    EXPECT_EQ(runExecutable({"inspect", "--help"}, folder, capture).status, 0);
+    EXPECT_EQ(runExecutable({}, folder, capture).status, 2);
+}
+
+// With stderr on a terminal the build shows its progress line there.
+TEST_F(Executable, ProgressLineOnATerminal) {
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.path().c_str()) != 0) {
+            _exit(126);
+        }
+        execl(TOLVIK_CLI_EXECUTABLE, TOLVIK_CLI_EXECUTABLE, "build", "first_game.smc", "second.smc",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string terminal;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(master, buffer, sizeof buffer)) > 0) {
+        terminal.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << terminal;
+    EXPECT_NE(terminal.find("Reading ROM 2 of 2: second.smc"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("Writing game 2 of 2: "), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("Wrote 2 games"), std::string::npos) << terminal;
+}
+
+}  // namespace
+}  // namespace tolvik::cli::test

@@ -1,0 +1,129 @@
+// `tolvik-cli info`: what adding a ROM would make of it, against the database file, changing nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "cli_test_support.h"
+#include "json_reader.h"
+
+namespace tolvik::cli::test {
+namespace {
+
+std::string hex8(uint32_t value) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08X", value);
+    return buffer;
+}
+
+class InfoCommand : public testing::Test {
+  protected:
+    void SetUp() override {
+        writeFile(dir.file("known.smc"), makeRom(known));
+        writeFile(dir.file("new_game.smc"), makeRom(fresh));
+        writeFile(dir.file("Headered.smc"), makeRom(headered));
+        writeFile(dir.file("empty.smc"), "");
+        writeFile(dir.file("odd size.bin"), makeRom(odd));
+        database = hex8(referenceCrc(romBody(known))) + "|Known Game|15|0|0|0|64|0|10=ab\n";
+        writeFile(dir.file("quorvane.dat"), database);
+    }
+
+    TempDir dir;
+    const RomSpec known{0x10000, false, 1, HeaderWindow{false, 0x20, 3, 2}};
+    const RomSpec fresh{0x10000, false, 2, HeaderWindow{true, 0x21, 0, 1}};
+    const RomSpec headered{0x10000, true, 2, HeaderWindow{true, 0x21, 0, 1}};  // fresh's body
+    const RomSpec odd{301, false, 3, {}};  // below 512 after rounding: no copier header
+    std::string database;
+};
+
+struct Expected {
+    std::string path;
+    int64_t roundedSize, headerSize, romSize;
+    uint32_t crc;
+    int64_t flags;
+    bool known;
+    std::string name;
+    bool hasPatch;
+};
+
+TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
+    const uint32_t freshCrc = referenceCrc(romBody(fresh));
+    const std::vector<Expected> expected{
+        {"known.smc", 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, true, "Known Game", true},
+        {"new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, false, "new game", false},
+        {"Headered.smc", 0x10200, 512, 0x10000, freshCrc, 0x01, false, "Headered", false},
+        {"empty.smc", 0, 0, 0, 0, 0, false, "empty", false},
+        {"odd size.bin", 304, 0, 304, referenceCrc(makeRom(odd)), 0, false, "odd size", false},
+        // Judged against the file alone: the first copy's new record does not make this one known.
+        {"./new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, false, "new game", false},
+        {dir.file("known.smc"), 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, true, "Known Game",
+         true},
+    };
+    std::vector<std::string> args{"info", "--json"};
+    for (const Expected& e : expected) {
+        args.push_back(e.path);
+    }
+    const CommandRun run = runCli(args, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto json = parseJson(run.out);
+    ASSERT_TRUE(json) << run.out;
+    ASSERT_EQ(json->kind, Json::Kind::Array);
+    ASSERT_EQ(json->items.size(), expected.size());
+    const std::vector<std::string> keys{"path",  "roundedSize", "headerSize", "romSize", "crc",
+                                        "flags", "known",       "name",       "hasPatch"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Json& rom = (*json)[i];
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(rom.keys(), keys);
+        EXPECT_EQ(rom["path"].text, e.path);
+        EXPECT_EQ(rom["roundedSize"].integer(), e.roundedSize);
+        EXPECT_EQ(rom["headerSize"].integer(), e.headerSize);
+        EXPECT_EQ(rom["romSize"].integer(), e.romSize);
+        EXPECT_EQ(rom["crc"].text, hex8(e.crc));
+        EXPECT_EQ(rom["flags"].integer(), e.flags);
+        EXPECT_EQ(rom["known"].kind, Json::Kind::Bool);
+        EXPECT_EQ(rom["known"].boolean, e.known);
+        EXPECT_EQ(rom["name"].text, e.name);
+        EXPECT_EQ(rom["hasPatch"].boolean, e.hasPatch);
+    }
+    EXPECT_EQ(readFile(dir.file("quorvane.dat")), database) << "info changes no file";
+}
+
+TEST_F(InfoCommand, RomThatCannotBeOpenedIsNamedAndLeftOut) {
+    std::filesystem::create_directory(dir.path() / "folder.smc");
+    const CommandRun run = runCli({"info", "--json", "missing.smc", "known.smc", "folder.smc"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing.smc"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("folder.smc"), std::string::npos) << run.err;
+    auto json = parseJson(run.out);
+    ASSERT_TRUE(json) << run.out;
+    ASSERT_EQ(json->items.size(), 1u);
+    EXPECT_EQ((*json)[0]["path"].text, "known.smc");
+}
+
+TEST_F(InfoCommand, OtherDatabaseAndTextForm) {
+    // With another (here missing) database the known ROM is new, and named after its file.
+    const CommandRun other = runCli({"info", "--database", "none.dat", "known.smc"}, dir);
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out.find("known.smc\n"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("name:        known (new game)"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("crc:         " + hex8(referenceCrc(romBody(known)))), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.dat"));
+
+    const CommandRun known = runCli({"info", "known.smc"}, dir);
+    ASSERT_EQ(known.status, 0) << known.err;
+    EXPECT_NE(known.out.find("Known Game (in the database)"), std::string::npos) << known.out;
+    EXPECT_NE(known.out.find("patch text:  yes"), std::string::npos) << known.out;
+}
+
+TEST_F(InfoCommand, NoRomIsAUsageError) {
+    const CommandRun run = runCli({"info", "--json"}, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: tolvik-cli info"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tolvik::cli::test

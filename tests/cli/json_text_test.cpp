@@ -1,0 +1,71 @@
+#include "cli/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include "json_reader.h"
+
+namespace tolvik::cli {
+namespace {
+
+struct EscapeCase {
+    const char* name;
+    std::string input;
+    std::string expected;  // between the quotes
+    std::string decoded;   // what a JSON reader gives back
+};
+
+class JsonStringEscapes : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JsonStringEscapes, WritesValidJsonThatReadsBack) {
+    const EscapeCase& c = GetParam();
+    const std::string json = jsonString(c.input);
+    EXPECT_EQ(json, "\"" + c.expected + "\"");
+    auto parsed = test::parseJson(json);
+    ASSERT_TRUE(parsed) << json;
+    EXPECT_EQ(parsed->text, c.decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonStringEscapes,
+    testing::Values(
+        EscapeCase{"Plain", "Demo Quest", "Demo Quest", "Demo Quest"},
+        EscapeCase{"QuoteAndBackslash", "a\"b\\c", "a\\\"b\\\\c", "a\"b\\c"},
+        EscapeCase{"ShortControlForms", "\b\f\n\r\t", "\\b\\f\\n\\r\\t", "\b\f\n\r\t"},
+        EscapeCase{"OtherControls", std::string("\x01\x1f", 2), "\\u0001\\u001F", "\x01\x1f"},
+        EscapeCase{"NulInside", std::string("a\0b", 3), "a\\u0000b", std::string("a\0b", 3)},
+        EscapeCase{"DeleteIsNotAControlInJson", "\x7f", "\x7f", "\x7f"},
+        EscapeCase{"TwoByteUtf8", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        EscapeCase{"ThreeByteUtf8", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        EscapeCase{"FourByteUtf8", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
+        // Bytes that are not UTF-8 are taken as Latin-1, one \u00XX each.
+        EscapeCase{"Latin1Byte", "caf\xE9", "caf\\u00E9", "caf\xC3\xA9"},
+        EscapeCase{"LoneContinuation", "\x80", "\\u0080", "\xC2\x80"},
+        EscapeCase{"OverlongSlash", "\xC0\xAF", "\\u00C0\\u00AF", "\xC3\x80\xC2\xAF"},
+        EscapeCase{"OverlongThreeByte", "\xE0\x80\xAF", "\\u00E0\\u0080\\u00AF", "\xC3\xA0\xC2\x80\xC2\xAF"},
+        EscapeCase{"Surrogate", "\xED\xA0\x80", "\\u00ED\\u00A0\\u0080", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        EscapeCase{"PastU10FFFF", "\xF4\x90\x80\x80", "\\u00F4\\u0090\\u0080\\u0080",
+                   "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+        EscapeCase{"TruncatedAtEnd", "x\xE2\x82", "x\\u00E2\\u0082", "x\xC3\xA2\xC2\x82"},
+        EscapeCase{"BrokenThenValid", "\xE2(\xC3\xA9", "\\u00E2(\xC3\xA9", "\xC3\xA2(\xC3\xA9"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+TEST(JsonObjectWriter, KeepsMemberOrderAndSignedness) {
+    const std::string json = JsonObject()
+                                 .add("s", "x")
+                                 .add("neg", int32_t{-5})
+                                 .add("big", uint32_t{0xFFFFFFFF})
+                                 .add("yes", true)
+                                 .addRaw("list", "[1, 2]")
+                                 .str();
+    auto parsed = test::parseJson(json);
+    ASSERT_TRUE(parsed) << json;
+    EXPECT_EQ(parsed->keys(), (std::vector<std::string>{"s", "neg", "big", "yes", "list"}));
+    EXPECT_EQ((*parsed)["neg"].integer(), -5);
+    EXPECT_EQ((*parsed)["big"].integer(), 4294967295);
+    EXPECT_TRUE((*parsed)["yes"].boolean);
+    EXPECT_EQ((*parsed)["list"].items.size(), 2u);
+    EXPECT_EQ(hexCrc(0x0A1B2C3D), "0A1B2C3D");
+}
+
+}  // namespace
+}  // namespace tolvik::cli
