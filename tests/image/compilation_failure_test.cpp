@@ -24,8 +24,6 @@ namespace {
 
 using namespace test;
 
-constexpr uint64_t kE = 354272;
-
 CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::string& output,
                               const std::string& emulatorImage) {
     CompilationRequest r;
@@ -45,13 +43,14 @@ TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
     writeBytes(temp.file("small.bin"), patternBytes(9, 3));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a"),
                                            makeEntry(temp.path(), "b.smc", "b")};
+    const uint64_t kE = builtinEmulatorImage().size();
     const struct {
         const char* what;
         uint64_t failPast;  // bytes the sink takes before its writes fail
         bool failOverwrite;
         bool emulatorFile;
     } cases[] = {
-        {"the built-in emulator image", 1000, false, false},
+        {"the built-in emulator image", kE > 0 ? kE - 1 : 0, false, false},
         {"the copied emulator file", 4, false, true},
         {"the count's place-holder", kE + 2, false, false},
         {"the first header", kE + 4 + 10, false, false},
@@ -202,7 +201,8 @@ TEST(CompilationFailure, AFullDeviceFailsTheBuildAndKeepsThePreviousImage) {
     if (!mount.mounted()) {
         GTEST_SKIP() << "needs root and a tmpfs mount";
     }
-    writeBytes(temp.file("a.smc"), patternBytes(100, 1));
+    // More than the 64 KiB device holds, whatever emulator image is built in.
+    writeBytes(temp.file("a.smc"), patternBytes(128 * 1024, 1));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
     const std::string output = temp.file("small/Tolvik.ds.gba");
     const Bytes previous = patternBytes(2000, 4);

@@ -17,7 +17,10 @@ namespace {
 
 using namespace test;
 
-constexpr std::size_t kBuiltinLength = 354272;
+// 354,272 bytes for the generated placeholder; the length of the file given when building otherwise.
+std::size_t builtinLength() {
+    return builtinEmulatorImage().size();
+}
 
 Bytes expectedBody(const Bytes& file, std::size_t skip, std::size_t length) {
     Bytes body(length, 0);
@@ -66,11 +69,10 @@ TEST_F(CompilationLayout, WithoutAnEmulatorFileTheBuiltinImageComesFirstAndTheCo
     EXPECT_EQ(result.rowsSkipped, 0);
     const Bytes image = output();
     EXPECT_EQ(result.imageSize, image.size());
-    ASSERT_EQ(builtinEmulatorImage().size(), kBuiltinLength);
-    ASSERT_GE(image.size(), kBuiltinLength);
+    ASSERT_GE(image.size(), builtinLength());
     EXPECT_TRUE(std::equal(builtinEmulatorImage().begin(), builtinEmulatorImage().end(), image.begin()));
 
-    const WalkedImage walked = walkImage(image, kBuiltinLength);
+    const WalkedImage walked = walkImage(image, builtinLength());
     ASSERT_TRUE(walked.ok);
     ASSERT_EQ(walked.count, 2);
     EXPECT_EQ(walked.blocks[0].name(), "SUPER GAME");
@@ -123,7 +125,7 @@ TEST_F(CompilationLayout, AFolderNamedLikeTheEmulatorFileIsNotAnEmulatorImage) {
 
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_FALSE(result.usedEmulatorFile);
-    const WalkedImage walked = walkImage(output(), kBuiltinLength);
+    const WalkedImage walked = walkImage(output(), builtinLength());
     EXPECT_TRUE(walked.ok);
     EXPECT_EQ(walked.count, 1);
 }
@@ -160,7 +162,7 @@ TEST_F(CompilationLayout, EachBodyIsItsFileFromTheHeaderOnWithZeroFillAndRomSize
     const CompilationResult result = writeCompilation(request(entries));
 
     ASSERT_TRUE(result.ok) << result.message;
-    const WalkedImage walked = walkImage(output(), kBuiltinLength);
+    const WalkedImage walked = walkImage(output(), builtinLength());
     ASSERT_TRUE(walked.ok);
     ASSERT_EQ(walked.blocks.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -191,7 +193,7 @@ TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheKeys) {
     EXPECT_EQ(recorder.counts, std::vector<int>{3});
     const std::vector<std::pair<int, std::string>> rows = {{0, temp.file("a.smc")}, {2, temp.file("c.smc")}};
     EXPECT_EQ(recorder.rows, rows);
-    const WalkedImage walked = walkImage(output(), kBuiltinLength);
+    const WalkedImage walked = walkImage(output(), builtinLength());
     ASSERT_TRUE(walked.ok);
     ASSERT_EQ(walked.count, 2);
     EXPECT_EQ(walked.blocks[0].name(), "FIRST");
@@ -214,14 +216,19 @@ TEST_F(CompilationLayout, TheCountKeyComesFirstAndEachRowKeyJustBeforeItsBlock) 
 
     ASSERT_TRUE(result.ok) << result.message;
     // One write for the emulator image, for each header and for each body.
+    const std::size_t e = builtinLength();
+    const auto at = [e](std::size_t offset) { return " at " + std::to_string(e + offset); };
+    // One write for the emulator image, for each header and for each body.
     const std::vector<std::string> expected = {
-        "count 3 at 0",       "write 354272 at 0",     "write 4 at 354272", "row 0 at 354276",
-        "write 64 at 354276", "write 100 at 354340",   "row 2 at 354440",   "write 64 at 354440",
-        "write 12 at 354504", "overwrite 4 at 354272",
+        "count 3 at 0",       "write " + std::to_string(e) + " at 0",
+        "write 4" + at(0),    "row 0" + at(4),
+        "write 64" + at(4),   "write 100" + at(68),
+        "row 2" + at(168),    "write 64" + at(168),
+        "write 12" + at(232), "overwrite 4" + at(0),
     };
     EXPECT_EQ(log.events, expected);
-    EXPECT_EQ(le32At(sink.bytes(), kBuiltinLength), 2u);
-    EXPECT_EQ(result.imageSize, 354516u);
+    EXPECT_EQ(le32At(sink.bytes(), e), 2u);
+    EXPECT_EQ(result.imageSize, e + 244);
 }
 
 TEST_F(CompilationLayout, APatchChangesTheBodyIncludingFillBytesAndUpperCasesTheSharedText) {
@@ -239,7 +246,7 @@ TEST_F(CompilationLayout, APatchChangesTheBodyIncludingFillBytesAndUpperCasesThe
     body[2] = 0xAB;
     body[10] = 0xBE;
     body[11] = 0xEF;  // offset 0xC lies past the body and is dropped
-    const WalkedImage walked = walkImage(output(), kBuiltinLength);
+    const WalkedImage walked = walkImage(output(), builtinLength());
     ASSERT_TRUE(walked.ok);
     ASSERT_EQ(walked.count, 1);
     EXPECT_EQ(walked.blocks[0].body, body);
@@ -255,7 +262,7 @@ TEST_F(CompilationLayout, AnExistingImageIsReplacedAndNoTemporaryFileStays) {
     const CompilationResult result = writeCompilation(request(entries));
 
     ASSERT_TRUE(result.ok) << result.message;
-    EXPECT_EQ(output().size(), kBuiltinLength + 4 + 64 + 8);
+    EXPECT_EQ(output().size(), builtinLength() + 4 + 64 + 8);
     auto names = temp.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Tolvik.ds.gba", "a.smc"}));
