@@ -122,6 +122,7 @@ TEST_F(BuildCommand, ImageHoldsTheGamesInOrderAndTheDatabaseIsRewritten) {
 TEST_F(BuildCommand, DefaultsComeFromTheCurrentFolderAndTolvikBinReplacesTheBuiltInImage) {
     const std::string emulator = "EMULATOR-IMAGE-OF-21";  // 20 bytes plus one below: 4n + 1
     writeFile(dir.file("Tolvik.bin"), emulator + "!");
+    writeFile(dir.file("Tolvik.ds.gba"), "an earlier image, replaced without a question");
     const CommandRun run = runCli({"build", "b_game.smc"}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     auto image = readFile(dir.file("Tolvik.ds.gba"));
@@ -197,19 +198,19 @@ TEST_P(BuildRefusals, WriteNothingAndExitWithOne) {
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BuildRefusals,
-                         testing::Values(RefusalCase{"NoRom", {}, "no ROM was added; nothing written."},
-                                         RefusalCase{"NoRomOpens", {"gone.smc"}, "skipping gone.smc"},
-                                         RefusalCase{"EmulatorFileMissing",
-                                                     {"--emulator", "nope.bin", "b_game.smc"},
-                                                     "can't open the emulator image"},
-                                         RefusalCase{"EmulatorFileIsAFolder",
-                                                     {"--emulator", ".", "b_game.smc"},
-                                                     "can't open the emulator image"},
-                                         RefusalCase{"OutputFolderMissing",
-                                                     {"--output", "no/such/folder/x.gba", "b_game.smc"},
-                                                     "Can't write to "}),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildRefusals,
+    testing::Values(
+        RefusalCase{"NoRom", {}, "no ROM was added; nothing written."},
+        RefusalCase{"NoRomOpens", {"gone.smc"}, "skipping gone.smc"},
+        RefusalCase{
+            "EmulatorFileMissing", {"--emulator", "nope.bin", "b_game.smc"}, "can't open the emulator image"},
+        RefusalCase{
+            "EmulatorFileIsAFolder", {"--emulator", ".", "b_game.smc"}, "can't open the emulator image"},
+        RefusalCase{"OutputIsAFolder", {"--output", ".", "b_game.smc"}, "Can't write to "},
+        RefusalCase{
+            "OutputFolderMissing", {"--output", "no/such/folder/x.gba", "b_game.smc"}, "Can't write to "}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // 377000 + rounded size + 68 against 33,554,432: the whole rounded file counts, copier header
 // included, so these sizes (both taken to have a copier header) sit at the limit and 4 below it.
