@@ -113,7 +113,7 @@ bool BuilderDialog::OnInitDialog() {
         addRememberedList();
     }
 
-    GotoDlgCtrl(ids::kRomList);
+    // The framework then gives the focus to the first tab stop, the ROM list.
     return true;
 }
 

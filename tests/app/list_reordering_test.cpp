@@ -1,0 +1,192 @@
+// Removing, moving and sorting rows, and choosing another row.
+
+#include <string>
+#include <vector>
+
+#include "tests/app/window_fixture.h"
+
+namespace tolvik::testing {
+namespace {
+
+// A window holding one row per name, each its own game of `bodySize` bytes.
+class ListTest : public WindowTest {
+  protected:
+    BuilderDialog& startWithRows(const std::vector<std::string>& names, std::size_t bodySize = 4096) {
+        std::vector<std::string> files;
+        std::vector<DatabaseLine> lines;
+        uint32_t seed = 1;
+        for (const std::string& name : names) {
+            files.push_back("rom" + std::to_string(seed) + ".smc");
+            lines.push_back({.crc = rom("roms/" + files.back(), bodySize, seed), .name = name});
+            ++seed;
+        }
+        writeDatabase(lines);
+        BuilderDialog& w = start();
+        addFiles(folderOf("roms"), files);
+        return w;
+    }
+};
+
+struct RemoveCase {
+    const char* name;
+    int rows;
+    int removed;
+    int current;  // afterwards
+    std::vector<std::string> left;
+};
+
+class RemoveRow : public ListTest, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveRow, LowersTheEstimateAndPicksTheNextCurrentRow) {
+    const RemoveCase& c = GetParam();
+    const std::vector<std::string> all{"first", "second", "third"};
+    BuilderDialog& w = startWithRows({all.begin(), all.begin() + c.rows}, 65536 + 512);
+    if (c.removed != 0) {
+        clickRow(c.removed);
+    }
+    const int64_t before = w.sizeEstimate();
+
+    click(ids::kRemove);
+
+    EXPECT_EQ(w.sizeEstimate(), before - (65536 + 68));
+    EXPECT_EQ(rowNames(), c.left);
+    EXPECT_EQ(w.selectedIndex(), c.current);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), c.current);
+    EXPECT_EQ(w.IsItemEnabled(ids::kSave), c.current != -1);
+    EXPECT_EQ(w.GetDlgItemText(ids::kName),
+              c.current == -1 ? "" : c.left[static_cast<std::size_t>(c.current)]);
+    EXPECT_EQ(w.GetDlgItemText(ids::kTotal), std::to_string(w.sizeEstimate() / 1024) + "k");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemoveRow,
+                         ::testing::Values(RemoveCase{"OnlyRow", 1, 0, -1, {}},
+                                           RemoveCase{"LastOfThree", 3, 2, 1, {"first", "second"}},
+                                           RemoveCase{"MiddleOfThree", 3, 1, 1, {"first", "third"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, RemoveDropsTheRowsUncommittedEdits) {
+    const uint32_t crc = rom("roms/game.smc", 4096, 1);
+    BuilderDialog& w = start();
+    addFiles(folderOf("roms"), {"game.smc"});
+
+    typeInto(ids::kScale, "55");
+    click(ids::kRemove);
+
+    EXPECT_EQ(w.rowCount(), 0);
+    ASSERT_NE(stored(crc), nullptr);
+    EXPECT_EQ(stored(crc)->autoscrollScale, 0);
+}
+
+TEST_F(ListTest, UpArrowMovesTheRowAndThePanelStaysBoundToIt) {
+    BuilderDialog& w = startWithRows({"a", "b", "c", "d", "e"});
+    clickRow(2);
+    typeInto(ids::kScale, "55");
+
+    spinUp();
+
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"a", "c", "b", "d", "e"}));
+    EXPECT_EQ(rowText(1), "  c");
+    EXPECT_EQ(rowText(2), "  b");
+    EXPECT_EQ(w.selectedIndex(), 1);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), 1);
+    EXPECT_EQ(w.focusedControl(), ids::kMoveSpin);
+    // Neither committed nor shown again: the typed value waits in the edit for the moved row.
+    EXPECT_EQ(recordAt(1).autoscrollScale, 0);
+    EXPECT_EQ(w.GetDlgItemText(ids::kScale), "55");
+
+    clickRow(4);
+    EXPECT_EQ(recordAt(1).autoscrollScale, 55);
+    EXPECT_EQ(recordAt(2).autoscrollScale, 0);
+}
+
+TEST_F(ListTest, DownArrowMovesTheRowDownAndTakesTheFocus) {
+    BuilderDialog& w = startWithRows({"a", "b", "c"});
+    focusOn(ids::kRomList);
+
+    // As the arrow keys deliver it, without a click that would focus the control anyway.
+    const intptr_t answer = w.SendMessage(
+        {.message = fw::Message::Notify, .code = fw::UDN_DELTAPOS, .controlId = ids::kMoveSpin, .delta = 1});
+
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(w.focusedControl(), ids::kMoveSpin);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(w.selectedIndex(), 1);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), 1);
+    EXPECT_EQ(w.GetDlgItemText(ids::kName), "a");
+}
+
+struct StuckCase {
+    const char* name;
+    int rows;
+    int current;
+    bool up;
+};
+
+class ArrowAtTheEnd : public ListTest, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(ArrowAtTheEnd, ChangesNothing) {
+    const StuckCase& c = GetParam();
+    const std::vector<std::string> all{"a", "b", "c"};
+    BuilderDialog& w = startWithRows({all.begin(), all.begin() + c.rows});
+    if (c.current > 0) {
+        clickRow(c.current);
+    }
+    const std::vector<std::string> before = rowNames();
+
+    c.up ? spinUp() : spinDown();
+
+    EXPECT_EQ(rowNames(), before);
+    EXPECT_EQ(rowNames().size(), static_cast<std::size_t>(c.rows));
+    EXPECT_EQ(w.selectedIndex(), c.rows == 0 ? -1 : c.current);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), c.rows == 0 ? -1 : c.current);
+
+    // A click on the arrows focuses the control itself; the notification alone must leave the
+    // focus where it was, and keep the control's position.
+    focusOn(ids::kRomList);
+    const intptr_t answer = w.SendMessage({.message = fw::Message::Notify,
+                                           .code = fw::UDN_DELTAPOS,
+                                           .controlId = ids::kMoveSpin,
+                                           .delta = c.up ? -1 : 1});
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(w.focusedControl(), ids::kRomList);
+    EXPECT_EQ(rowNames(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ArrowAtTheEnd,
+                         ::testing::Values(StuckCase{"UpOnFirstRow", 3, 0, true},
+                                           StuckCase{"DownOnLastRow", 3, 2, false},
+                                           StuckCase{"UpWithoutRows", 0, -1, true},
+                                           StuckCase{"DownWithoutRows", 0, -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, SortOrdersByNameIgnoringCaseAndCommitsFirst) {
+    BuilderDialog& w = startWithRows({"beta", "Alpha", "_x", "alpha"});
+    typeInto(ids::kScale, "42");  // row 0, "beta"
+
+    click(ids::kSort);
+
+    // Equal names keep their order.
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"_x", "Alpha", "alpha", "beta"}));
+    EXPECT_EQ(rowText(0), "  _x");
+    EXPECT_EQ(recordAt(3).autoscrollScale, 42);
+    ASSERT_NE(stored(recordAt(3).crc), nullptr);
+    EXPECT_EQ(stored(recordAt(3).crc)->autoscrollScale, 42);
+    EXPECT_EQ(w.selectedIndex(), 0);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), 0);
+    EXPECT_EQ(w.GetDlgItemText(ids::kName), "_x");
+    EXPECT_EQ(w.sizeEstimate(), 377000 + 4 * (4096 + 68));
+}
+
+TEST_F(ListTest, SortOfAnEmptyListDoesNothing) {
+    BuilderDialog& w = start();
+
+    click(ids::kSort);
+
+    EXPECT_EQ(w.selectedIndex(), -1);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), -1);
+    EXPECT_FALSE(w.IsItemEnabled(ids::kSave));
+    EXPECT_TRUE(database.records.empty());
+}
+
+}  // namespace
+}  // namespace tolvik::testing

@@ -1,0 +1,215 @@
+#pragma once
+// What the window tests share: a fresh working directory to start the window in, ROM files and a
+// database file written by the test, and the window itself with its choosers scripted.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/builder_dialog.h"
+#include "app/control_ids.h"
+#include "catalogue/crc32.h"
+#include "catalogue/game_database.h"
+#include "framework/profile.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/window_driver.h"
+
+namespace tolvik::testing {
+
+// A temporary folder that is the current directory while it lives; the window resolves its
+// settings and database files against the current directory.
+class WorkingFolder {
+  public:
+    WorkingFolder() {
+        static std::atomic<unsigned> counter{0};
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() /
+                ("tolvik-window-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                 std::to_string(seed()));
+        std::filesystem::create_directories(path_);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~WorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    std::string path() const { return path_.string(); }
+    // A path inside the folder; sub-folders are made as needed.
+    std::string file(std::string_view relative) const {
+        const std::filesystem::path full = path_ / relative;
+        std::filesystem::create_directories(full.parent_path());
+        return full.string();
+    }
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+inline void writeBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A ROM image of `size` bytes whose contents depend on `seed`, so two seeds give two games.
+// `copierHeader` puts 512 further bytes in front of the same body.
+inline std::string romBytes(std::size_t size, uint32_t seed, bool copierHeader = false) {
+    std::string body(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : body) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return copierHeader ? std::string(512, '\x55') + body : body;
+}
+
+inline std::size_t copierHeaderOf(std::size_t fileSize) {
+    return (fileSize + 3) / 4 * 4 % 32768 >= 512 ? 512 : 0;
+}
+
+inline uint32_t crcOf(std::string_view body) {
+    return crc32Update(0, body.data(), body.size());
+}
+
+// A file grown to `size` bytes without writing them: big ROMs cost no disk.
+inline void writeSparse(const std::string& path, std::uintmax_t size) {
+    writeBytes(path, {});
+    std::filesystem::resize_file(path, size);
+}
+
+// One line of the database file, as the program itself writes them.
+struct DatabaseLine {
+    uint32_t crc = 0;
+    std::string name = {};
+    uint32_t flags = 0;
+    uint32_t evenMore = 0;
+    uint32_t address = 0;
+    uint32_t address2 = 0;
+    int32_t scale = 0;
+    int32_t offset = 0;
+    std::string patch = {};  // "" or "|..." with a '='
+};
+
+inline void writeDatabase(const std::vector<DatabaseLine>& lines) {
+    std::string text;
+    for (const DatabaseLine& line : lines) {
+        char numbers[128];
+        std::snprintf(numbers, sizeof numbers, "|%X|%X|%X|%X|%X|%X", line.flags, line.evenMore, line.address,
+                      line.address2, static_cast<uint32_t>(line.scale), static_cast<uint32_t>(line.offset));
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08X|", line.crc);
+        text += crc + line.name + numbers + line.patch + "\r\n";
+    }
+    writeBytes(kDatabaseFileName, text);
+}
+
+inline void writeSettings(std::string_view text) {
+    writeBytes(kSettingsFileName, text);
+}
+
+// A settings value as the next start would read it; "<missing>" when there is none.
+inline std::string settingsValue(std::string_view section, std::string_view key) {
+    return fw::GetPrivateProfileString(section, key, "<missing>", kSettingsFileName);
+}
+
+// The window started in a fresh working folder, with its choosers and message boxes scripted.
+class WindowTest : public ::testing::Test {
+  protected:
+    BuilderDialog& start() {
+        dialog = std::make_unique<BuilderDialog>(database);
+        EXPECT_TRUE(test::show(*dialog));
+        return *dialog;
+    }
+    BuilderDialog& window() { return *dialog; }
+
+    // Writes a ROM under the working folder and gives its body's CRC. A file whose rounded size
+    // leaves 512 bytes or more over a multiple of 32 KiB counts as having a copier header.
+    uint32_t rom(std::string_view relative, std::size_t bodySize, uint32_t seed, bool copierHeader = false) {
+        const std::string bytes = romBytes(bodySize, seed, copierHeader);
+        writeBytes(folder.file(relative), bytes);
+        return crcOf(std::string_view(bytes).substr(copierHeaderOf(bytes.size())));
+    }
+    std::string folderOf(std::string_view relative) const {
+        return folder.path() + "/" + std::string(relative);
+    }
+
+    // Real input on the window's controls.
+    void click(int id) { test::click(window(), id); }
+    void clickRow(int row) { test::clickListRow(window(), ids::kRomList, row); }
+    // The key to the control that has the focus, which need not be `id` any more.
+    void press(Qt::Key key) { test::pressKey(key); }
+    // Replaces the edit's text by typing, as the user would: select all, then type or delete.
+    void typeInto(int id, const std::string& text) {
+        test::keyClick(window(), id, Qt::Key_A, Qt::ControlModifier);
+        if (text.empty()) {
+            test::pressKey(Qt::Key_Backspace);
+        } else {
+            test::typeText(window(), id, text);
+        }
+    }
+    void focusOn(int id) { test::focus(window(), id); }
+    void dropOnList(const std::vector<std::string>& paths) {
+        EXPECT_TRUE(test::drop(window(), ids::kRomList, paths));
+    }
+    void pressCloseButton() { test::closeButton(window()); }
+    void spinUp() { test::clickArrow(window(), ids::kMoveSpin, true); }
+    void spinDown() { test::clickArrow(window(), ids::kMoveSpin, false); }
+
+    // The next open chooser confirms these files, or is cancelled.
+    // `filterChosen` (1-based) is the filter the user switches to before confirming.
+    void chooseFiles(const std::string& directory, const std::vector<std::string>& names,
+                     std::optional<int> filterChosen = std::nullopt) {
+        ui.answerOpen({directory, names}, filterChosen);
+    }
+    void cancelChooser() { ui.cancelOpen(); }
+    // The settings the last open chooser was given.
+    fw::FileChooserRecord lastChooser() const {
+        EXPECT_FALSE(ui.openCalls().empty());
+        return ui.openCalls().empty() ? fw::FileChooserRecord{} : ui.openCalls().back().record;
+    }
+    // Adds through the chooser and the Add button.
+    void addFiles(const std::string& directory, const std::vector<std::string>& names) {
+        chooseFiles(directory, names);
+        click(ids::kAdd);
+    }
+
+    const GameRecord& recordAt(int row) {
+        const RomEntry* entry = window().entryAt(row);
+        EXPECT_NE(entry, nullptr) << "row " << row;
+        static const GameRecord none;
+        return entry != nullptr ? entry->record : none;
+    }
+    std::string rowText(int row) { return window().ListGetText(ids::kRomList, row); }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        for (int row = 0; row < window().rowCount(); ++row) {
+            names.emplace_back(recordAt(row).nameView());
+        }
+        return names;
+    }
+    const GameRecord* stored(uint32_t crc) { return findGameRecord(database, crc); }
+
+    WorkingFolder folder;
+    GameDatabase database;
+    test::ScriptedServices ui;  // installed while the test runs
+    std::unique_ptr<BuilderDialog> dialog;
+};
+
+}  // namespace tolvik::testing
