@@ -234,7 +234,8 @@ class Reader {
             if (!member) {
                 return std::nullopt;
             }
-            value.members.emplace_back(std::move(*key), std::move(*member));
+            value.names.push_back(std::move(*key));
+            value.values.push_back(std::move(*member));
             skipSpace();
             if (consume("}")) {
                 return value;
@@ -253,19 +254,15 @@ class Reader {
 
 const Json& Json::operator[](std::string_view key) const {
     static const Json kMissing;
-    for (const auto& [name, value] : members) {
-        if (name == key) {
-            return value;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == key) {
+            return values[i];
         }
     }
     return kMissing;
 }
 
 std::vector<std::string> Json::keys() const {
-    std::vector<std::string> names;
-    for (const auto& member : members) {
-        names.push_back(member.first);
-    }
     return names;
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tolvik::cli::test {
@@ -17,7 +16,10 @@ struct Json {
     bool boolean = false;
     std::string text;  // a string's decoded bytes, or a number as written
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;  // in the order written
+    // An object's members in the order written, as two lists: a pair holding Json itself would
+    // need the type complete here.
+    std::vector<std::string> names;
+    std::vector<Json> values;
 
     // A member by key; a Null value when there is none.
     const Json& operator[](std::string_view key) const;
