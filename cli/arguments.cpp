@@ -10,7 +10,8 @@ std::string ParsedArguments::value(std::string_view name, std::string fallback) 
 }
 
 std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& args,
-                                              const std::vector<OptionSpec>& specs, std::string& error) {
+                                              const std::vector<OptionDefinition>& definitions,
+                                              std::string& error) {
     ParsedArguments parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -37,13 +38,13 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
             inlineValue = std::string(body.substr(equals + 1));
             body = body.substr(0, equals);
         }
-        auto spec =
-            std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == body; });
-        if (spec == specs.end()) {
+        auto definition = std::find_if(definitions.begin(), definitions.end(),
+                                       [&](const OptionDefinition& s) { return s.name == body; });
+        if (definition == definitions.end()) {
             error = "unknown option --" + std::string(body);
             return std::nullopt;
         }
-        if (!spec->takesValue) {
+        if (!definition->takesValue) {
             if (inlineValue) {
                 error = "option --" + std::string(body) + " takes no value";
                 return std::nullopt;

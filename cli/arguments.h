@@ -11,7 +11,7 @@
 
 namespace tolvik::cli {
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string_view name;  // without the leading "--"
     bool takesValue;
 };
@@ -28,6 +28,7 @@ struct ParsedArguments {
 
 // No value, and `error` set to what the user did wrong, for an unknown option or a missing value.
 std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& args,
-                                              const std::vector<OptionSpec>& specs, std::string& error);
+                                              const std::vector<OptionDefinition>& definitions,
+                                              std::string& error);
 
 }  // namespace tolvik::cli

@@ -40,15 +40,15 @@ std::optional<std::string> readFile(const std::string& path) {
     return bytes.str();
 }
 
-std::string romBody(const RomSpec& spec) {
-    std::string body(spec.bodySize, '\0');
-    uint32_t state = spec.seed * 2654435761u + 1;
+std::string romBody(const RomFixture& rom) {
+    std::string body(rom.bodySize, '\0');
+    uint32_t state = rom.seed * 2654435761u + 1;
     for (char& byte : body) {
         state = state * 1103515245u + 12345u;
         byte = static_cast<char>(state >> 24);
     }
-    if (spec.window) {
-        const HeaderWindow& w = *spec.window;
+    if (rom.window) {
+        const HeaderWindow& w = *rom.window;
         const std::size_t base = w.mode21 ? 0xFFD0 : 0x7FD0;
         // Both windows start clear, so the random bytes cannot make the other mapping look valid.
         for (std::size_t window : {std::size_t{0x7FD0}, std::size_t{0xFFD0}}) {
@@ -69,8 +69,8 @@ std::string romBody(const RomSpec& spec) {
     return body;
 }
 
-std::string makeRom(const RomSpec& spec) {
-    return (spec.copierHeader ? std::string(512, '\xEE') : std::string()) + romBody(spec);
+std::string makeRom(const RomFixture& rom) {
+    return (rom.copierHeader ? std::string(512, '\xEE') : std::string()) + romBody(rom);
 }
 
 uint32_t referenceCrc(std::string_view bytes) {

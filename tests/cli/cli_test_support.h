@@ -36,16 +36,16 @@ struct HeaderWindow {
     uint8_t resetHigh = 0x80;
 };
 
-struct RomSpec {
+struct RomFixture {
     std::size_t bodySize = 0;
     bool copierHeader = false;  // 512 bytes of 0xEE in front of the body
     uint8_t seed = 1;           // makes bodies of equal size differ
     std::optional<HeaderWindow> window;
 };
 
-std::string makeRom(const RomSpec& spec);
+std::string makeRom(const RomFixture& rom);
 // The body a ROM file contributes: without its copier header.
-std::string romBody(const RomSpec& spec);
+std::string romBody(const RomFixture& rom);
 uint32_t referenceCrc(std::string_view bytes);  // zlib's crc32
 
 struct CommandRun {

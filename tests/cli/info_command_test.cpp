@@ -29,10 +29,10 @@ class InfoCommand : public testing::Test {
     }
 
     TempDir dir;
-    const RomSpec known{0x10000, false, 1, HeaderWindow{false, 0x20, 3, 2}};
-    const RomSpec fresh{0x10000, false, 2, HeaderWindow{true, 0x21, 0, 1}};
-    const RomSpec headered{0x10000, true, 2, HeaderWindow{true, 0x21, 0, 1}};  // fresh's body
-    const RomSpec odd{301, false, 3, {}};  // below 512 after rounding: no copier header
+    const RomFixture known{0x10000, false, 1, HeaderWindow{false, 0x20, 3, 2}};
+    const RomFixture fresh{0x10000, false, 2, HeaderWindow{true, 0x21, 0, 1}};
+    const RomFixture headered{0x10000, true, 2, HeaderWindow{true, 0x21, 0, 1}};  // fresh's body
+    const RomFixture odd{301, false, 3, {}};  // below 512 after rounding: no copier header
     std::string database;
 };
 
