@@ -45,6 +45,17 @@ class ProgressLine final : public RomListRecorder {
     int total_ = 0;
 };
 
+// Adding to an empty list selects row 0, and "Save..." first commits the settings panel into that
+// row and the database. The panel shows every field in a form that reads back unchanged, except
+// the flags: only the upper half and the bits with a check box survive the commit.
+constexpr uint32_t kPanelFlags =
+    0xFFFF0000u | FLAG_MODE21 | FLAG_PAL | FLAG_SRAM | FLAG_DIFFERENCE | FLAG_16BIT;
+
+void commitFirstRow(GameDatabase& database, RomEntry& first) {
+    first.record.flags &= kPanelFlags;
+    storeGameRecord(database, first);
+}
+
 void clearProgress(CliContext& context) {
     if (context.progress) {
         context.err << "\r\x1b[K" << std::flush;
@@ -115,6 +126,8 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
         context.err << "tolvik-cli build: no ROM was added; nothing written.\n";
         return kExitFailure;
     }
+
+    commitFirstRow(database, entries.front());
 
     CompilationRequest request;
     for (const RomEntry& entry : entries) {

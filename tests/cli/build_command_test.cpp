@@ -150,6 +150,27 @@ TEST_F(BuildCommand, SameUnknownRomTwiceTakesTheRecordStoredByTheFirst) {
     EXPECT_EQ((*json)["games"][1]["name"].text, "B GAME");
 }
 
+// As in the window: the first row is the selected one, and the build commits the settings panel
+// into it first, which keeps only the flag bits the panel has controls for.
+TEST_F(BuildCommand, FirstRowGoesThroughThePanelCommit) {
+    const std::string crc = hex8(referenceCrc(romBody(known)));
+    writeFile(dir.file("quorvane.dat"), crc + "|Known Game|ABCD0035|0|0|0|64|0\n");
+    writeFile(dir.file("copy.smc"), makeRom(known));
+    ASSERT_EQ(runCli({"build", "known.smc", "copy.smc"}, dir).status, 0);
+    auto first = inspect({}, "Tolvik.ds.gba");
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["games"][0]["flags"].integer(), 0xABCD0015);
+    EXPECT_EQ((*first)["games"][1]["flags"].integer(), 0xABCD0035) << "the copy was made before the commit";
+    EXPECT_EQ(readFile(dir.file("quorvane.dat")), crc + "|Known Game|ABCD0015|0|0|0|64|0\r\n");
+
+    // Not in the first row, the game keeps every bit.
+    writeFile(dir.file("quorvane.dat"), crc + "|Known Game|ABCD0035|0|0|0|64|0\n");
+    ASSERT_EQ(runCli({"build", "b_game.smc", "known.smc"}, dir).status, 0);
+    auto second = inspect({}, "Tolvik.ds.gba");
+    ASSERT_TRUE(second);
+    EXPECT_EQ((*second)["games"][1]["flags"].integer(), 0xABCD0035);
+}
+
 TEST_F(BuildCommand, MissingRomIsSkippedWithAWarning) {
     const CommandRun run = runCli({"build", "gone.smc", "b_game.smc"}, dir);
     EXPECT_EQ(run.status, 0) << run.err;
