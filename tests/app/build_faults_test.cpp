@@ -1,0 +1,194 @@
+// "Save..." when the world changes under it: a device that fills up or turns read-only, ROMs
+// removed or cut short after they were added, a database or settings file that cannot be written.
+// Each time: the message the user gets (if any), and no earlier file lost.
+
+#include <string>
+#include <vector>
+
+#include "tests/app/build_test_fixture.h"
+
+namespace tolvik::buildtest {
+namespace {
+
+class SaveFaults : public SaveFixture {
+  protected:
+    // Everything but the image that a failed build must leave as it was.
+    void putEarlierFiles() {
+        writeText(folder.file("quorvane.dat"), kDatabase);
+        writeText(folder.file("Tolvik.ini"), kSettings);
+    }
+    void expectEarlierFilesKept() const {
+        EXPECT_EQ(readText(folder.file("quorvane.dat")), kDatabase);
+        // Add stores its folder under "config"; the list's keys must be the old ones.
+        const SettingsFile settings(folder.file("Tolvik.ini"));
+        EXPECT_EQ(settings.rememberedCount(), 1);
+        EXPECT_EQ(settings.rememberedPath(0), "/gone/old.smc");
+    }
+    static std::vector<std::string> filesIn(const fs::path& directory) {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(directory)) {
+            names.push_back(item.path().filename().string());
+        }
+        return names;
+    }
+
+    static constexpr const char* kDatabase = "0000ABCD|kept|0|0|0|0|0|0\r\n";
+    static constexpr const char* kSettings = "[romlist]\r\ncount=1\r\n0=/gone/old.smc\r\n";
+};
+
+// A device with room for far less than the image: the write fails part way.
+TEST_F(SaveFaults, FullDeviceKeepsTheOldImageAndTheWindow) {
+    const fs::path device = folder.path() / "device";
+    TmpfsMount mount(device, "size=64k");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    }
+    const std::string path = (device / "Tolvik.ds.gba").string();
+    writeText(path, "the old image");
+    putEarlierFiles();
+    putRom("game.smc", makeRom(0x10000, 11));
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"game.smc"});
+
+    ui.answerSave(path);
+    ui.answerMessageBox();
+    clickSave();
+
+    expectOnlyMessage("Can't write to " + path + ".", "", fw::MessageIcon::Error);
+    expectCursorRestoredBeforeLastMessage();
+    EXPECT_FALSE(dialog->isEnded());
+    EXPECT_EQ(readText(path), "the old image");
+    EXPECT_EQ(filesIn(device), std::vector<std::string>{"Tolvik.ds.gba"}) << "a partial file was left behind";
+    expectEarlierFilesKept();
+}
+
+// The folder turns read-only after the user chose it (the fake chooser has no hook, and nothing
+// before the chooser looks at the folder, so it turns just before the click).
+TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
+    const fs::path device = folder.path() / "device";
+    TmpfsMount mount(device, "size=8m");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    }
+    const std::string path = (device / "Tolvik.ds.gba").string();
+    writeText(path, "the old image");
+    putEarlierFiles();
+    putRom("game.smc", makeRom(0x10000, 12));
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"game.smc"});
+    ASSERT_TRUE(mount.remountReadOnly());
+
+    ui.answerSave(path);
+    ui.answerMessageBox();
+    clickSave();
+
+    expectOnlyMessage("Can't write to " + path + ".", "", fw::MessageIcon::Error);
+    EXPECT_FALSE(dialog->isEnded());
+    EXPECT_EQ(readText(path), "the old image");
+    expectEarlierFilesKept();
+}
+
+// Three rows, the second ROM deleted after Add: two blocks, the list's count still 3, and the
+// second key keeps what an earlier build left there.
+TEST_F(SaveFaults, RemovedRomIsLeftOutAndItsKeyKept) {
+    const Bytes first = makeRom(0x10000, 13);
+    const Bytes third = makeRom(0x10000, 15);
+    const std::vector<std::string> paths = {putRom("a.smc", first), putRom("b.smc", makeRom(0x10000, 14)),
+                                            putRom("c.smc", third)};
+    writeText(folder.file("Tolvik.ini"),
+              "[romlist]\r\ncount=3\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n"
+              "2=/gone/old2.smc\r\n3=/gone/old3.smc\r\n");
+    ASSERT_TRUE(openWindow());
+    ASSERT_EQ(dialog->rowCount(), 0);
+    addThroughChooser({"a.smc", "b.smc", "c.smc"});
+    ASSERT_EQ(dialog->rowCount(), 3);
+    fs::remove(paths[1]);
+
+    saveTo(imagePath());
+
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    EXPECT_TRUE(dialog->isEnded());
+    const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->count, 2);
+    EXPECT_EQ(image->blocks[0].body, first);
+    EXPECT_EQ(image->blocks[1].body, third);
+
+    const SettingsFile settings(folder.file("Tolvik.ini"));
+    EXPECT_EQ(settings.rememberedCount(), 3);
+    EXPECT_EQ(settings.rememberedPath(0), paths[0]);
+    EXPECT_EQ(settings.rememberedPath(1), "/gone/old1.smc");
+    EXPECT_EQ(settings.rememberedPath(2), paths[2]);
+    EXPECT_EQ(settings.rememberedPath(3), "/gone/old3.smc");
+}
+
+// ROMs cut short after Add: the header's romSize is the body actually written, so the handheld
+// still finds every block. One is cut below its copier header and gets an empty body.
+TEST_F(SaveFaults, TruncatedRomsCarryTheBodyWritten) {
+    const std::string plain = putRom("plain.smc", makeRom(0x10100, 16));
+    const std::string headed = putRom("headed.smc", makeRom(0x10000, 17, {}, /*copierHeader=*/true));
+    const Bytes after = makeRom(0x10100, 18);
+    putRom("after.smc", after);
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"plain.smc", "headed.smc", "after.smc"});
+    ASSERT_EQ(dialog->rowCount(), 3);
+    ASSERT_EQ(dialog->entryAt(0)->record.romSize, 0x10100);
+    fs::resize_file(plain, 0x8001);
+    fs::resize_file(headed, 100);
+    const Bytes plainNow = readBytes(plain);
+
+    saveTo(imagePath());
+
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->count, 3);
+    EXPECT_EQ(image->blocks[0].romSize, 0x8004);
+    EXPECT_EQ(image->blocks[0].body, expectedBody(plainNow, 0));
+    EXPECT_EQ(image->blocks[1].romSize, 0);
+    EXPECT_EQ(image->blocks[2].body, after);
+}
+
+// The image is good, so the build ends as usual; the database keeps what it was (a folder here).
+TEST_F(SaveFaults, UnwritableDatabaseStillEndsWithDone) {
+    fs::create_directories(folder.path() / "quorvane.dat");
+    writeText(folder.path() / "quorvane.dat" / "inside", "kept");
+    putRom("game.smc", makeRom(0x10000, 19));
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"game.smc"});
+
+    saveTo(imagePath());
+
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    EXPECT_TRUE(dialog->isEnded());
+    const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->count, 1);
+    ASSERT_TRUE(fs::is_directory(folder.path() / "quorvane.dat"));
+    EXPECT_EQ(filesIn(folder.path() / "quorvane.dat"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(readText(folder.path() / "quorvane.dat" / "inside"), "kept");
+}
+
+// A settings file that cannot be written (a folder of that name): the list is not remembered, the
+// build goes on, and the folder stays as it was.
+TEST_F(SaveFaults, UnwritableSettingsFileStillBuilds) {
+    fs::create_directories(folder.path() / "Tolvik.ini");
+    putRom("game.smc", makeRom(0x10000, 20));
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(dialog->IsDlgButtonChecked(ids::kRememberList));
+    addThroughChooser({"game.smc"});
+
+    saveTo(imagePath());
+
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    EXPECT_TRUE(dialog->isEnded());
+    const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->count, 1);
+    EXPECT_TRUE(fs::exists(folder.file("quorvane.dat")));
+    ASSERT_TRUE(fs::is_directory(folder.path() / "Tolvik.ini"));
+    EXPECT_TRUE(filesIn(folder.path() / "Tolvik.ini").empty());
+}
+
+}  // namespace
+}  // namespace tolvik::buildtest
