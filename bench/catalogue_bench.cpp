@@ -1,3 +1,203 @@
-#include <benchmark/benchmark.h>
+// The catalogue's hot paths beside their peers: our CRC-32 beside zlib's on the same bytes, the
+// body CRC of a ROM in the page cache, and a large database loaded and saved.
 
-BENCHMARK_MAIN();
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "catalogue/crc32.h"
+#include "catalogue/game_database.h"
+#include "catalogue/rom_inspection.h"
+
+namespace {
+
+constexpr std::size_t kFourMiB = 4 * 1024 * 1024;
+
+const std::vector<unsigned char>& randomBytes() {
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> b(kFourMiB);
+        std::mt19937 random(1);
+        for (auto& byte : b) {
+            byte = static_cast<unsigned char>(random());
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// A folder of its own for the files a benchmark reads and writes.
+const std::filesystem::path& benchFolder() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("tolvik-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+void BM_Crc32Ours(benchmark::State& state) {
+    const auto& bytes = randomBytes();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tolvik::crc32Update(0, bytes.data(), bytes.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_Crc32Ours);
+
+void BM_Crc32Zlib(benchmark::State& state) {
+    const auto& bytes = randomBytes();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_Crc32Zlib);
+
+void BM_BodyCrcOfCachedFile(benchmark::State& state) {
+    const auto path = (benchFolder() / "rom.smc").string();
+    {
+        const auto& bytes = randomBytes();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        state.SkipWithError("cannot open the ROM file");
+        return;
+    }
+    tolvik::bodyCrc(file, 0);  // into the page cache
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tolvik::bodyCrc(file, 0));
+    }
+    std::fclose(file);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFourMiB));
+}
+BENCHMARK(BM_BodyCrcOfCachedFile);
+
+// 100,000 lines as the builder writes them, one in eight with a patch text.
+const std::string& databaseText() {
+    static const std::string text = [] {
+        tolvik::GameDatabase database;
+        std::mt19937 random(2);
+        for (uint32_t i = 1; i <= 100000; ++i) {
+            tolvik::GameRecord record;
+            record.crc = static_cast<uint32_t>(random()) | 1;
+            record.setName("Game number " + std::to_string(random() % 1000000) + " of the bench");
+            record.flags = random() & 0x00FF001F;
+            record.autoscrollAddress = random() & 0xFFFFFF;
+            record.autoscrollScale = 100;
+            record.autoscrollOffset = -static_cast<int32_t>(random() % 64);
+            if (i % 8 == 0) {
+                record.patchText = std::make_shared<std::string>("|1A0=EAEA,3C=00\n");
+            }
+            database.records[record.crc] = record;
+        }
+        return tolvik::formatDatabase(database);
+    }();
+    return text;
+}
+
+std::string databasePath() {
+    const auto path = (benchFolder() / tolvik::kDatabaseFileName).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << databaseText();
+    return path;
+}
+
+void BM_LoadDatabase(benchmark::State& state) {
+    const std::string path = databasePath();
+    std::size_t records = 0;
+    for (auto _ : state) {
+        tolvik::GameDatabase database;
+        tolvik::loadDatabase(database, path);
+        records = database.records.size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(databaseText().size()));
+}
+BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+
+// Our line reader alone, without the map, to set beside the sscanf peer below.
+void BM_ParseDatabaseLines(benchmark::State& state) {
+    const std::string_view text = databaseText();
+    for (auto _ : state) {
+        std::size_t records = 0;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            std::string_view line = text.substr(start, end - start - 1);  // without the CR LF
+            start = end + 1;
+            if (tolvik::parseDatabaseLine(line)) {
+                ++records;
+            }
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseDatabaseLines)->Unit(benchmark::kMillisecond);
+
+// The peer: the same lines through sscanf, one line at a time, fields only.
+void BM_ScanDatabaseLinesWithSscanf(benchmark::State& state) {
+    const std::string& text = databaseText();
+    for (auto _ : state) {
+        std::size_t records = 0;
+        std::size_t start = 0;
+        std::string line;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            line.assign(text, start, end - start);
+            start = end + 1;
+            unsigned crc, flags, even, address, address2, scale, offset;
+            char name[32];
+            if (std::sscanf(line.c_str(), "%x|%31[^|]|%x|%x|%x|%x|%x|%x", &crc, name, &flags, &even, &address,
+                            &address2, &scale, &offset) >= 1) {
+                ++records;
+            }
+        }
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ScanDatabaseLinesWithSscanf)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDatabase(benchmark::State& state) {
+    tolvik::GameDatabase database;
+    tolvik::parseDatabase(database, databaseText());
+    const auto path = (benchFolder() / "saved.dat").string();
+    for (auto _ : state) {
+        if (!tolvik::saveDatabase(database, path)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.counters["records"] = static_cast<double>(database.records.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(databaseText().size()));
+}
+BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(benchFolder(), ignored);
+    return 0;
+}

@@ -160,11 +160,21 @@ bool readWholeFile(const std::string& path, std::string& content) {
     if (fd < 0) {
         return false;
     }
-    std::string bytes;
-    char block[65536];
+    // Sized from the file up front, so a large file is read without growing the string step by
+    // step; reading goes on past that size in case the file grew meanwhile.
+    struct stat info {};
+    std::size_t capacity = 65536;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        capacity = static_cast<std::size_t>(info.st_size) + 1;
+    }
+    std::string bytes(capacity, '\0');
+    std::size_t used = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -175,10 +185,11 @@ bool readWholeFile(const std::string& path, std::string& content) {
         if (got == 0) {
             break;
         }
-        bytes.append(block, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
     ::close(fd);
     if (ok) {
+        bytes.resize(used);
         content.swap(bytes);
     }
     return ok;

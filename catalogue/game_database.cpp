@@ -79,6 +79,8 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
 }
 
 void parseDatabase(GameDatabase& database, std::string_view text) {
+    std::vector<GameRecord> parsed;
+    parsed.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         const auto newline = text.find('\n', start);
@@ -89,13 +91,24 @@ void parseDatabase(GameDatabase& database, std::string_view text) {
             line.remove_suffix(1);
         }
         if (auto record = parseDatabaseLine(line, ended)) {
-            const uint32_t key = record->crc;
-            database.records.insert_or_assign(key, std::move(*record));
+            parsed.push_back(std::move(*record));
         }
         if (!ended) {
             break;
         }
         start = newline + 1;
+    }
+    // The file is in name order. Entering the records in CRC order lets each insertion start at
+    // the end of the map instead of walking down a tree scattered over memory, several times
+    // faster for a large file. The line number breaks ties, so the later line still wins.
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    order.reserve(parsed.size());
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        order.emplace_back(parsed[i].crc, static_cast<uint32_t>(i));
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [crc, index] : order) {
+        database.records.insert_or_assign(database.records.end(), crc, std::move(parsed[index]));
     }
 }
 
@@ -108,19 +121,35 @@ bool loadDatabase(GameDatabase& database, const std::string& path) {
     return true;
 }
 
-std::string formatDatabaseLine(const GameRecord& record) {
-    char numbers[128];
-    const int length = std::snprintf(
-        numbers, sizeof numbers, "|%X|%X|%X|%X|%X|%X", static_cast<unsigned>(record.flags),
-        static_cast<unsigned>(record.evenMoreSettings), static_cast<unsigned>(record.autoscrollAddress),
-        static_cast<unsigned>(record.autoscrollAddress2), static_cast<unsigned>(record.autoscrollScale),
-        static_cast<unsigned>(record.autoscrollOffset));
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08X|", static_cast<unsigned>(record.crc));
+namespace {
 
-    std::string line = crc;
+// printf's "%X", or "%08X" with `minDigits` 8: written by hand, as a save formats seven numbers a
+// line and snprintf's format parsing would be most of the cost of writing a large file.
+void appendHex(std::string& text, uint32_t value, int minDigits = 1) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int pad = count; pad < minDigits; ++pad) {
+        text.push_back('0');
+    }
+    while (count > 0) {
+        text.push_back(digits[--count]);
+    }
+}
+
+void appendDatabaseLine(std::string& line, const GameRecord& record) {
+    appendHex(line, record.crc, 8);
+    line.push_back('|');
     line.append(record.nameView());
-    line.append(numbers, static_cast<std::size_t>(std::max(length, 0)));
+    for (const uint32_t number :
+         {record.flags, record.evenMoreSettings, record.autoscrollAddress, record.autoscrollAddress2,
+          static_cast<uint32_t>(record.autoscrollScale), static_cast<uint32_t>(record.autoscrollOffset)}) {
+        line.push_back('|');
+        appendHex(line, number);
+    }
     std::string_view patch = record.patchText ? std::string_view(*record.patchText) : std::string_view();
     // The text keeps the LF its line was read with; on disk every line ends in CR LF, and a text
     // from a last line without an end still gets one so the next record starts a line of its own.
@@ -129,6 +158,14 @@ std::string formatDatabaseLine(const GameRecord& record) {
     }
     line.append(patch);
     line.append("\r\n");
+}
+
+}  // namespace
+
+std::string formatDatabaseLine(const GameRecord& record) {
+    std::string line;
+    line.reserve(kNameFieldSize + 64);
+    appendDatabaseLine(line, record);
     return line;
 }
 
@@ -148,18 +185,33 @@ int compareNamesIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string formatDatabase(const GameDatabase& database) {
-    std::vector<const GameRecord*> sorted;
-    sorted.reserve(database.records.size());
+    // The names, folded once into one block, so that sorting compares bytes lying side by side
+    // rather than reaching into every record of the map again at each comparison.
+    std::string folded;
+    folded.reserve(database.records.size() * 16);
+    struct Key {
+        std::size_t offset;
+        std::size_t length;
+        const GameRecord* record;
+    };
+    std::vector<Key> keys;
+    keys.reserve(database.records.size());
     for (const auto& [crc, record] : database.records) {
-        sorted.push_back(&record);
+        const std::string_view name = record.nameView();
+        keys.push_back({folded.size(), name.size(), &record});
+        for (char c : name) {
+            folded.push_back(static_cast<char>(foldCase(c)));
+        }
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const GameRecord* a, const GameRecord* b) {
-        return compareNamesIgnoringCase(a->nameView(), b->nameView()) < 0;
+    const std::string_view names = folded;
+    // string_view compares as unsigned bytes, a prefix first: _stricmp's order on folded names.
+    std::stable_sort(keys.begin(), keys.end(), [names](const Key& a, const Key& b) {
+        return names.substr(a.offset, a.length) < names.substr(b.offset, b.length);
     });
     std::string text;
-    text.reserve(sorted.size() * 48);
-    for (const GameRecord* record : sorted) {
-        text.append(formatDatabaseLine(*record));
+    text.reserve(database.records.size() * 48);
+    for (const Key& key : keys) {
+        appendDatabaseLine(text, *key.record);
     }
     return text;
 }

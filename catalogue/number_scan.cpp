@@ -1,5 +1,6 @@
 #include "catalogue/number_scan.h"
 
+#include <array>
 #include <limits>
 
 namespace tolvik {
@@ -11,18 +12,24 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The digit's value in any base up to 16, or 16 for a character that is no digit.
+// Each byte's value as a digit in any base up to 16, or 16 for a byte that is no digit. A table
+// rather than range tests: the digits of CRCs and addresses mix 0-9 and A-F at random, which
+// defeats branch prediction.
+constexpr std::array<uint8_t, 256> kDigitValues = [] {
+    std::array<uint8_t, 256> values{};
+    values.fill(16);
+    for (int c = '0'; c <= '9'; ++c) {
+        values[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c - '0');
+    }
+    for (int c = 0; c < 6; ++c) {
+        values[static_cast<std::size_t>('a' + c)] = static_cast<uint8_t>(10 + c);
+        values[static_cast<std::size_t>('A' + c)] = static_cast<uint8_t>(10 + c);
+    }
+    return values;
+}();
+
 unsigned digitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<unsigned>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<unsigned>(c - 'A' + 10);
-    }
-    return 16;
+    return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 // The C library reads the characters it took with strtoul (for "%x") or strtol (for "%i") into a
@@ -76,6 +83,12 @@ std::optional<ScannedNumber> scanNumber(std::string_view text, std::size_t pos, 
     if (base == 0) {
         base = 10;
     }
+    // Past `cutoff` (or at it, with a digit above `lastDigit`) the next digit would not fit.
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    const uint64_t cutoff = base == 16 ? kMax / 16 : base == 8 ? kMax / 8 : kMax / 10;
+    const unsigned lastDigit = static_cast<unsigned>(base == 16  ? kMax % 16
+                                                     : base == 8 ? kMax % 8
+                                                                 : kMax % 10);
     uint64_t magnitude = 0;
     bool overflow = false;
     for (; i < n; ++i) {
@@ -84,7 +97,7 @@ std::optional<ScannedNumber> scanNumber(std::string_view text, std::size_t pos, 
             break;
         }
         anyDigit = true;
-        if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base) {
+        if (magnitude > cutoff || (magnitude == cutoff && digit > lastDigit)) {
             overflow = true;
         } else {
             magnitude = magnitude * base + digit;

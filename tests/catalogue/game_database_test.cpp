@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +165,30 @@ TEST(GameDatabase, HowARecordIsWritten) {
               "00000001|P|0|0|0|0|0|0|1A0=EAEA,3C=00\r\n");
     EXPECT_EQ(formatDatabaseLine(makeRecord(1, "P", "|0=00")), "00000001|P|0|0|0|0|0|0|0=00\r\n")
         << "a patch from a last line without end gets one";
+}
+
+TEST(GameDatabase, LinesAsPrintfWritesThem) {
+    std::mt19937 random(3);
+    for (int round = 0; round < 2000; ++round) {
+        GameRecord record;
+        // Small values as well as large, so that every digit count shows.
+        auto number = [&random] { return static_cast<uint32_t>(random()) >> (random() % 32); };
+        record.crc = number();
+        record.setName(std::to_string(random()));
+        record.flags = number();
+        record.evenMoreSettings = number();
+        record.autoscrollAddress = number();
+        record.autoscrollAddress2 = number();
+        record.autoscrollScale = static_cast<int32_t>(number());
+        record.autoscrollOffset = static_cast<int32_t>(random());
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "%08X|%s|%X|%X|%X|%X|%X|%X\r\n", record.crc,
+                      std::string(record.nameView()).c_str(), record.flags, record.evenMoreSettings,
+                      record.autoscrollAddress, record.autoscrollAddress2,
+                      static_cast<unsigned>(record.autoscrollScale),
+                      static_cast<unsigned>(record.autoscrollOffset));
+        ASSERT_EQ(formatDatabaseLine(record), expected);
+    }
 }
 
 TEST(GameDatabase, NamesCompareAsStricmp) {
