@@ -1,0 +1,62 @@
+// The window's "Save..." and `tolvik-cli build` on the same ROMs and database write the same
+// bytes: the image and the database file.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/app/build_test_fixture.h"
+
+namespace tolvik::buildtest {
+namespace {
+
+class SaveMatchesCli : public SaveFixture {};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+TEST_F(SaveMatchesCli, SameImageAndDatabase) {
+    const Bytes known = makeRom(0x10100, 21);
+    const std::vector<std::string> names = {"odd_size.smc", "headed.smc", "known.smc"};
+    const std::vector<std::string> paths = {
+        putRom(names[0], makeRom(0x10002, 22, {.mode21 = false, .sramSize = 1, .destination = 5})),
+        putRom(names[1], makeRom(0x10000, 23, {.mode21 = true}, /*copierHeader=*/true)),
+        putRom(names[2], known)};
+    char knownCrc[16];
+    std::snprintf(knownCrc, sizeof knownCrc, "%08X", referenceCrc(known.data(), known.size()));
+    const std::string database = std::string(knownCrc) +
+                                 "|Known|10|0|0|0|64|0|10=ab,20=cd\r\n"
+                                 "0000ABCD|Other|3|0|0|0|0|0\r\n";
+    writeText(folder.file("cli.dat"), database);
+    writeText(folder.file("quorvane.dat"), database);
+
+    std::string command = std::string(TOLVIK_CLI_PATH) + " build --output " + quoted(folder.file("cli.gba")) +
+                          " --database " + quoted(folder.file("cli.dat"));
+    for (const std::string& path : paths) {
+        command += " " + quoted(path);
+    }
+    command += " > " + quoted(folder.file("cli.out")) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readText(folder.file("cli.out"));
+
+    ASSERT_TRUE(openWindow());
+    addThroughChooser(names);
+    ASSERT_EQ(dialog->rowCount(), 3);
+    saveTo(folder.file("window.gba"));
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+
+    const Bytes fromCli = readBytes(folder.file("cli.gba"));
+    ASSERT_TRUE(walkImage(fromCli, builtinEmulatorBytes().size()));
+    EXPECT_EQ(readBytes(folder.file("window.gba")), fromCli);
+    const std::string databaseFromCli = readText(folder.file("cli.dat"));
+    EXPECT_NE(databaseFromCli, database) << "the build should have added games and upper-cased the patch";
+    EXPECT_EQ(readText(folder.file("quorvane.dat")), databaseFromCli);
+}
+
+}  // namespace
+}  // namespace tolvik::buildtest
