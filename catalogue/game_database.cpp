@@ -34,7 +34,8 @@ unsigned char foldCase(char c) {
 }  // namespace
 
 std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnded) {
-    // The C string functions the format was made with end a line at a NUL byte.
+    // A NUL byte ends the line: names and patch texts are C strings, so nothing after it could be
+    // written back.
     if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
         line = line.substr(0, nul);
         lineEnded = false;
@@ -86,7 +87,7 @@ void parseDatabase(GameDatabase& database, std::string_view text) {
         const auto newline = text.find('\n', start);
         const bool ended = newline != std::string_view::npos;
         std::string_view line = text.substr(start, ended ? newline - start : std::string_view::npos);
-        // A CR at the very end is taken for the first half of a cut CR LF.
+        // The CR of a CR LF; a lone CR ending the last line is taken for a CR LF cut short.
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -99,8 +100,8 @@ void parseDatabase(GameDatabase& database, std::string_view text) {
         start = newline + 1;
     }
     // The file is in name order. Entering the records in CRC order lets each insertion start at
-    // the end of the map instead of walking down a tree scattered over memory, several times
-    // faster for a large file. The line number breaks ties, so the later line still wins.
+    // the end of the map instead of walking down a tree scattered over memory, which halves the
+    // time of a large load. The line number breaks ties, so the later line still wins.
     std::vector<std::pair<uint32_t, uint32_t>> order;
     order.reserve(parsed.size());
     for (std::size_t i = 0; i < parsed.size(); ++i) {
