@@ -5,7 +5,9 @@
 
 #include <QApplication>
 
-#include <atomic>
+#include <zlib.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,6 +82,7 @@ class RomFolder {
         std::filesystem::remove_all(path_, ignored);
     }
     fw::ChosenFiles chosen() const { return {path_.string(), names_}; }
+    const std::vector<std::string>& names() const { return names_; }
 
   private:
     std::filesystem::path path_;
@@ -87,8 +90,13 @@ class RomFolder {
     std::vector<std::string> names_;
 };
 
-void BM_AddHundredRomsOf4MiB(benchmark::State& state) {
+RomFolder& romFolder() {
     static RomFolder folder;  // written once; the files stay in the page cache
+    return folder;
+}
+
+void BM_AddHundredRomsOf4MiB(benchmark::State& state) {
+    RomFolder& folder = romFolder();
     AnsweringServices answers(folder.chosen());
     fw::setServices(&answers);
     const fw::MessageEvent addClicked{fw::Message::Command, fw::BN_CLICKED, ids::kAdd};
@@ -114,6 +122,27 @@ void BM_AddHundredRomsOf4MiB(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRomCount);
 }
 BENCHMARK(BM_AddHundredRomsOf4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for the same work: each file opened and read in 4096-byte blocks through zlib's crc32,
+// without the window, the inspection's other reads or the database.
+void BM_PeerReadAndZlibCrc(benchmark::State& state) {
+    RomFolder& folder = romFolder();
+    std::vector<unsigned char> block(4096);
+    for (auto _ : state) {
+        for (const std::string& name : folder.names()) {
+            std::FILE* file = std::fopen(name.c_str(), "rb");
+            uLong crc = crc32(0, nullptr, 0);
+            std::size_t got = 0;
+            while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+                crc = crc32(crc, block.data(), static_cast<uInt>(got));
+            }
+            std::fclose(file);
+            benchmark::DoNotOptimize(crc);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kRomCount * static_cast<int64_t>(kRomSize));
+}
+BENCHMARK(BM_PeerReadAndZlibCrc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
