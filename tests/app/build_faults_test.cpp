@@ -21,8 +21,9 @@ class SaveFaults : public SaveFixture {
         EXPECT_EQ(readText(folder.file("quorvane.dat")), kDatabase);
         // Add stores its folder under "config"; the list's keys must be the old ones.
         const SettingsFile settings(folder.file("Tolvik.ini"));
-        EXPECT_EQ(settings.rememberedCount(), 1);
-        EXPECT_EQ(settings.rememberedPath(0), "/gone/old.smc");
+        EXPECT_EQ(settings.rememberedCount(), 2);
+        EXPECT_EQ(settings.rememberedPath(0), "/gone/old0.smc");
+        EXPECT_EQ(settings.rememberedPath(1), "/gone/old1.smc");
     }
     static std::vector<std::string> filesIn(const fs::path& directory) {
         std::vector<std::string> names;
@@ -33,7 +34,8 @@ class SaveFaults : public SaveFixture {
     }
 
     static constexpr const char* kDatabase = "0000ABCD|kept|0|0|0|0|0|0\r\n";
-    static constexpr const char* kSettings = "[romlist]\r\ncount=1\r\n0=/gone/old.smc\r\n";
+    static constexpr const char* kSettings =
+        "[romlist]\r\ncount=2\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n";
 };
 
 // A device with room for far less than the image: the write fails part way.
