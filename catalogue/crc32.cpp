@@ -46,7 +46,8 @@ inline uint32_t loadLittleEndian(const unsigned char* p) {
 
 // One 16-byte step. The twelve lookups of the later words do not wait for the running CRC, so
 // they come first; the four that do come last, which keeps the chain from one step to the next
-// short. Written the other way round, the same work runs at about half the speed.
+// short. Written the other way round, the same work ran about 10% slower with GCC 12 here, at
+// zlib's speed instead of above it; the benchmark keeps the two side by side.
 inline uint32_t step16(uint32_t crc, const unsigned char* p) {
     const auto& t = kTables;
     const uint32_t w0 = loadLittleEndian(p) ^ crc;
