@@ -1,0 +1,318 @@
+#include "framework/qt/controls.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+
+namespace tolvik::fw::qt {
+
+// Marks a change made by code, so the selection signals it causes are not taken for the user's.
+class ListBox::Quiet {
+  public:
+    explicit Quiet(ListBox& list) : list_(list) { ++list_.quiet_; }
+    ~Quiet() { --list_.quiet_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+  private:
+    ListBox& list_;
+};
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setSortingEnabled(false);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (quiet_ == 0 && onUserSelectionChange) {
+            onUserSelectionChange();
+        }
+    });
+}
+
+void ListBox::setAcceptsFiles(bool accept) {
+    acceptsFiles_ = accept;
+    setAcceptDrops(accept);
+    viewport()->setAcceptDrops(accept);
+}
+
+int ListBox::addString(const QString& text) {
+    return insertString(-1, text);
+}
+
+int ListBox::insertString(int index, const QString& text) {
+    if (index < -1 || index > count()) {
+        return -1;
+    }
+    const int row = index == -1 ? count() : index;
+    Quiet quiet(*this);
+    insertItem(row, text);
+    data_.insert(data_.begin() + row, nullptr);
+    return row;
+}
+
+int ListBox::deleteString(int index) {
+    if (index < 0 || index >= count()) {
+        return -1;
+    }
+    Quiet quiet(*this);
+    delete takeItem(index);
+    data_.erase(data_.begin() + index);
+    return count();
+}
+
+void ListBox::resetContent() {
+    Quiet quiet(*this);
+    clear();
+    data_.clear();
+}
+
+QString ListBox::rowText(int index) const {
+    const QListWidgetItem* row = item(index);
+    return row != nullptr ? row->text() : QString();
+}
+
+void ListBox::setRowData(int index, std::shared_ptr<void> data) {
+    if (index >= 0 && index < static_cast<int>(data_.size())) {
+        data_[static_cast<size_t>(index)] = std::move(data);
+    }
+}
+
+std::shared_ptr<void> ListBox::rowData(int index) const {
+    if (index < 0 || index >= static_cast<int>(data_.size())) {
+        return nullptr;
+    }
+    return data_[static_cast<size_t>(index)];
+}
+
+int ListBox::selectedRow() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void ListBox::selectRow(int index) {
+    Quiet quiet(*this);
+    if (index < 0 || index >= count()) {
+        clearSelection();
+        return;
+    }
+    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(item(index));
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
+                                                              const QEvent* event) const {
+    // The user can move the selection but never take it away: a click beside the rows or a
+    // Ctrl+click on the selected row leaves it where it is.
+    if (!index.isValid()) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (command == QItemSelectionModel::NoUpdate) {
+        return command;
+    }
+    return QItemSelectionModel::ClearAndSelect;
+}
+
+namespace {
+
+std::vector<std::string> localPaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (mime == nullptr || !mime->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            paths.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+void ListBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (acceptsFiles_ && !localPaths(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ListBox::dragMoveEvent(QDragMoveEvent* event) {
+    if (acceptsFiles_ && !localPaths(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ListBox::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths =
+        acceptsFiles_ ? localPaths(event->mimeData()) : std::vector<std::string>{};
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (onFilesDropped) {
+        onFilesDropped(std::move(paths));
+    }
+}
+
+QValidator::State EditFilter::validate(QString& input, int& /*pos*/) const {
+    // Only what this change inserted is checked: the common head and tail of the old and new text
+    // were there before, whoever put them there.
+    const qsizetype shorter = std::min(input.size(), current_.size());
+    qsizetype head = 0;
+    while (head < shorter && input[head] == current_[head]) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < shorter - head && input[input.size() - 1 - tail] == current_[current_.size() - 1 - tail]) {
+        ++tail;
+    }
+    for (qsizetype i = head; i < input.size() - tail; ++i) {
+        if (refused(input[i])) {
+            return Invalid;
+        }
+    }
+    if (limit_ > 0 && input.size() > limit_ && input.size() > current_.size()) {
+        return Invalid;
+    }
+    return Acceptable;
+}
+
+bool EditFilter::refused(QChar c) const {
+    if (digitsOnly_ && !(c >= u'0' && c <= u'9')) {
+        return true;
+    }
+    return rejected_.contains(c);
+}
+
+EditControl::EditControl(QWidget* parent) : QLineEdit(parent), filter_(new EditFilter(this)) {
+    setValidator(filter_);
+    connect(this, &QLineEdit::textChanged, this,
+            [this](const QString& text) { filter_->setCurrentText(text); });
+}
+
+void EditControl::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Delivered while the focus moves, so it runs before whatever took the focus reacts.
+    if (onFocusLost) {
+        onFocusLost();
+    }
+}
+
+UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {
+    // Takes the focus from clicks and from code, but is no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+QRect UpDownControl::upArrowRect() const {
+    return QRect(0, 0, width(), height() / 2);
+}
+
+QRect UpDownControl::downArrowRect() const {
+    return QRect(0, height() / 2, width(), height() - height() / 2);
+}
+
+void UpDownControl::paintEvent(QPaintEvent* /*event*/) {
+    QStylePainter painter(this);
+    const auto drawHalf = [&](const QRect& rect, bool sunken, QStyle::PrimitiveElement arrow) {
+        QStyleOptionButton button;
+        button.initFrom(this);
+        button.rect = rect;
+        button.state |= sunken ? QStyle::State_Sunken : QStyle::State_Raised;
+        painter.drawControl(QStyle::CE_PushButtonBevel, button);
+        QStyleOption arrowOption;
+        arrowOption.initFrom(this);
+        const int inset = std::max(1, std::min(rect.width(), rect.height()) / 5);
+        arrowOption.rect = rect.adjusted(inset, inset, -inset, -inset);
+        painter.drawPrimitive(arrow, arrowOption);
+    };
+    drawHalf(upArrowRect(), pressed_ == Part::Up, QStyle::PE_IndicatorArrowUp);
+    drawHalf(downArrowRect(), pressed_ == Part::Down, QStyle::PE_IndicatorArrowDown);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void UpDownControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    pressed_ = upArrowRect().contains(at) ? Part::Up : downArrowRect().contains(at) ? Part::Down : Part::None;
+    update();
+    // The proposal goes out on the press, as the platform's arrows do.
+    if (pressed_ != Part::None && onDelta) {
+        onDelta(pressed_ == Part::Up ? -1 : 1);
+    }
+}
+
+void UpDownControl::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = Part::None;
+    update();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void UpDownControl::keyPressEvent(QKeyEvent* event) {
+    if (arrowKeys_ && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        if (onDelta) {
+            onDelta(event->key() == Qt::Key_Up ? -1 : 1);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QPoint IconButton::iconOrigin() const {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    return {frame + 1, frame + 1};
+}
+
+void IconButton::paintEvent(QPaintEvent* event) {
+    if (!topLeft_ || icon().isNull()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QPixmap picture = icon().pixmap(iconSize(), devicePixelRatio(), mode);
+    QPoint origin = iconOrigin();
+    if (isDown()) {
+        origin += QPoint(1, 1);
+    }
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    painter.setClipRect(rect().adjusted(frame, frame, -frame, -frame));
+    painter.drawPixmap(origin, picture);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(frame + 1, frame + 1, -frame - 1, -frame - 1);
+        painter.setClipping(false);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+}  // namespace tolvik::fw::qt

@@ -1,0 +1,130 @@
+#pragma once
+// The widgets behind the template's controls, where a plain Qt widget does not behave the way the
+// window expects: a list box whose code-made changes stay silent, an edit that refuses characters
+// and keeps its own length limit, the up-down control's pair of arrows, and an icon button that
+// shows its picture at the top-left corner.
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QString>
+#include <QValidator>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolvik::fw::qt {
+
+// Single-selection list whose rows carry shared item data. Only the user's own selection changes
+// reach `onUserSelectionChange`; the operations below never do.
+class ListBox : public QListWidget {
+  public:
+    explicit ListBox(QWidget* parent);
+
+    std::function<void()> onUserSelectionChange;
+    // Local files dropped on the list, full paths in the order of the drop.
+    std::function<void(std::vector<std::string>)> onFilesDropped;
+
+    void setAcceptsFiles(bool accept);
+    bool acceptsFiles() const { return acceptsFiles_; }
+
+    int addString(const QString& text);
+    int insertString(int index, const QString& text);  // -1 appends; the index used, or -1
+    int deleteString(int index);                       // the count left, or -1
+    void resetContent();
+    int rowCount() const { return count(); }
+    QString rowText(int index) const;
+    void setRowData(int index, std::shared_ptr<void> data);
+    std::shared_ptr<void> rowData(int index) const;
+    int selectedRow() const;    // -1: none
+    void selectRow(int index);  // out of range clears the selection
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    class Quiet;
+    std::vector<std::shared_ptr<void>> data_;  // parallel to the rows
+    int quiet_ = 0;                            // depth of changes made by code
+    bool acceptsFiles_ = false;
+};
+
+// Refuses a change that inserts a refused character, and a change that grows the text past the
+// limit. Text set by code is not refused, as with the platform's own edits.
+class EditFilter : public QValidator {
+  public:
+    explicit EditFilter(QObject* parent) : QValidator(parent) {}
+    void setDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
+    void setRejected(const QString& characters) { rejected_ = characters; }
+    void setLimit(int maxChars) { limit_ = maxChars; }
+    // The text as it stands after each accepted change.
+    void setCurrentText(const QString& text) { current_ = text; }
+    State validate(QString& input, int& pos) const override;
+
+  private:
+    bool refused(QChar c) const;
+    bool digitsOnly_ = false;
+    QString rejected_;
+    int limit_ = 0;  // 0: none
+    QString current_;
+};
+
+class EditControl : public QLineEdit {
+  public:
+    explicit EditControl(QWidget* parent);
+    std::function<void()> onFocusLost;
+    EditFilter& filter() { return *filter_; }
+
+  protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    EditFilter* filter_;
+};
+
+// Two stacked arrows. The up arrow proposes -1, the down arrow +1 (the control's default range runs
+// from 100 at the bottom to 0 at the top); with the focus, the Up and Down keys do the same.
+class UpDownControl : public QWidget {
+  public:
+    explicit UpDownControl(QWidget* parent);
+    std::function<void(int delta)> onDelta;
+    void setArrowKeys(bool enabled) { arrowKeys_ = enabled; }
+    QRect upArrowRect() const;
+    QRect downArrowRect() const;
+    QSize sizeHint() const override { return {16, 24}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    enum class Part { None, Up, Down };
+    Part pressed_ = Part::None;
+    bool arrowKeys_ = false;
+};
+
+// A push button that draws its icon at the top-left corner of its face instead of the centre,
+// unclipped by the icon's size: a small picture in the corner of a large canvas fits a small button.
+class IconButton : public QPushButton {
+  public:
+    explicit IconButton(QWidget* parent) : QPushButton(parent) {}
+    void setIconAtTopLeft(bool topLeft) { topLeft_ = topLeft; }
+    // Where the icon's top-left corner goes, in the button's coordinates.
+    QPoint iconOrigin() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool topLeft_ = false;
+};
+
+}  // namespace tolvik::fw::qt

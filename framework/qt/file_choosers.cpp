@@ -1,0 +1,116 @@
+#include "framework/qt/file_choosers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tolvik::fw::qt {
+
+namespace {
+
+QString toQt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString toQtPatterns(const std::string& patterns) {
+    QStringList parts = toQt(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& part : parts) {
+        part = part.trimmed();
+        // The platform's "*.*" takes every file; the toolkit's would want a dot in the name.
+        if (part == QLatin1String("*.*")) {
+            part = QStringLiteral("*");
+        }
+    }
+    parts.removeAll(QString());
+    if (parts.isEmpty()) {
+        parts << QStringLiteral("*");
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QStringList nameFilters(const FileChooserRecord& record) {
+    QStringList filters;
+    for (const auto& [text, patterns] : record.filters) {
+        // Parentheses in the shown text would be taken for the pattern list.
+        QString shown = toQt(text);
+        shown.replace(QLatin1Char('('), QLatin1Char('[')).replace(QLatin1Char(')'), QLatin1Char(']'));
+        filters << QStringLiteral("%1 (%2)").arg(shown, toQtPatterns(patterns));
+    }
+    return filters;
+}
+
+int filterPosition(int filterIndex, int filterCount) {
+    if (filterIndex <= 1 || filterIndex > filterCount) {
+        return 0;
+    }
+    return filterIndex - 1;
+}
+
+std::string withDefaultExtension(const std::string& path, const std::string& extension) {
+    if (extension.empty()) {
+        return path;
+    }
+    const std::size_t nameStart =
+        path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    if (path.find('.', nameStart) != std::string::npos || nameStart == path.size()) {
+        return path;
+    }
+    return path + "." + extension;
+}
+
+void configureChooser(QFileDialog& dialog, const FileChooserRecord& record, ChooserKind kind) {
+    // The toolkit's own dialog everywhere, so that filters behave alike on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
+    if (kind == ChooserKind::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(record.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !record.overwritePrompt);
+    }
+    if (!record.title.empty()) {
+        dialog.setWindowTitle(toQt(record.title));
+    }
+    const QStringList filters = nameFilters(record);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(
+            filters.at(filterPosition(record.filterIndex, static_cast<int>(filters.size()))));
+    }
+    QDir directory(record.initialDirectory.empty() ? QDir::currentPath() : toQt(record.initialDirectory));
+    if (directory.exists()) {
+        dialog.setDirectory(directory.absolutePath());
+    }
+    if (!record.fileName.empty()) {
+        dialog.selectFile(toQt(record.fileName));
+    }
+}
+
+void storeChosenFilter(const QFileDialog& dialog, FileChooserRecord& record) {
+    const qsizetype chosen = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0) {
+        record.filterIndex = static_cast<int>(chosen) + 1;
+    }
+}
+
+std::optional<ChosenFiles> openResult(const QStringList& selected) {
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    ChosenFiles chosen;
+    QString directory = QFileInfo(selected.first()).absolutePath();
+    // The root folder is named by its separator alone; joining a name to it adds the separator back.
+    if (directory == QLatin1String("/")) {
+        directory.clear();
+    }
+    chosen.directory = QDir::toNativeSeparators(directory).toStdString();
+    for (const QString& path : selected) {
+        chosen.names.push_back(QFileInfo(path).fileName().toStdString());
+    }
+    return chosen;
+}
+
+}  // namespace tolvik::fw::qt

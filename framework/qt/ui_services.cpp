@@ -1,0 +1,91 @@
+// Message boxes, file choosers and the wait cursor on Qt, and the switch that lets tests answer
+// them instead.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "framework/dialog.h"
+#include "framework/qt/dialog_backend.h"
+#include "framework/qt/file_choosers.h"
+#include "framework/services.h"
+#include "framework/win_app.h"
+
+namespace tolvik::fw {
+
+namespace {
+
+QWidget* ownerWindow(CDialog* owner) {
+    return owner != nullptr && owner->backend() != nullptr ? owner->backend()->window() : nullptr;
+}
+
+QMessageBox::Icon toQt(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtUiServices : public UiServices {
+  public:
+    int messageBox(CDialog* owner, const std::string& text, const std::string& caption,
+                   MessageIcon icon) override {
+        const std::string shownCaption = caption.empty() ? AfxGetAppName() : caption;
+        QMessageBox box(toQt(icon), QString::fromStdString(shownCaption), QString::fromStdString(text),
+                        QMessageBox::Ok, ownerWindow(owner));
+        box.exec();
+        return IDOK;
+    }
+
+    std::optional<ChosenFiles> chooseOpenFiles(CDialog* owner, FileChooserRecord& record) override {
+        QFileDialog dialog(ownerWindow(owner));
+        qt::configureChooser(dialog, record, qt::ChooserKind::Open);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        qt::storeChosenFilter(dialog, record);
+        return qt::openResult(dialog.selectedFiles());
+    }
+
+    std::optional<std::string> chooseSaveFile(CDialog* owner, FileChooserRecord& record) override {
+        QFileDialog dialog(ownerWindow(owner));
+        qt::configureChooser(dialog, record, qt::ChooserKind::Save);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        qt::storeChosenFilter(dialog, record);
+        return qt::withDefaultExtension(dialog.selectedFiles().first().toStdString(),
+                                        record.defaultExtension);
+    }
+
+    void beginWaitCursor() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    void endWaitCursor() override { QGuiApplication::restoreOverrideCursor(); }
+};
+
+UiServices* replacement = nullptr;
+
+}  // namespace
+
+UiServices& services() {
+    static QtUiServices own;
+    return replacement != nullptr ? *replacement : own;
+}
+
+void setServices(UiServices* services) {
+    replacement = services;
+}
+
+int AfxMessageBox(CDialog* owner, const std::string& text, const std::string& caption, MessageIcon icon) {
+    // The caption goes on as given: the services put the application's name in an empty one.
+    return services().messageBox(owner, text, caption, icon);
+}
+
+}  // namespace tolvik::fw

@@ -1,0 +1,250 @@
+// The order in which the window hears about the user's actions: a focus loss before whatever took
+// the focus, selection changes only for the user's own, and the keys, arrows, drops and close
+// requests as messages.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+
+#include "framework/qt/dialog_backend.h"
+
+#include "tests/framework/qt/recording_dialog.h"
+#include "tests/support/window_driver.h"
+
+namespace tolvik::test {
+namespace {
+
+using fw::Message;
+
+class MessageOrder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(show(dialog));
+        for (const char* row : {"alpha", "beta", "gamma"}) {
+            dialog.ListAddString(RecordingDialog::kList, row);
+        }
+        dialog.received.clear();
+        dialog.commands.clear();
+    }
+
+    std::vector<std::pair<Message, int>> sequence() const {
+        std::vector<std::pair<Message, int>> out;
+        for (const Received& r : dialog.received) {
+            out.emplace_back(r.message, r.code);
+        }
+        return out;
+    }
+
+    RecordingDialog dialog;
+};
+
+TEST_F(MessageOrder, FocusLossOfTheEditComesBeforeTheClickedButtonsHandler) {
+    typeText(dialog, RecordingDialog::kName, "Zelda");
+    click(dialog, RecordingDialog::kSort);
+
+    ASSERT_EQ(dialog.received.size(), 2u);
+    EXPECT_EQ(dialog.received[0].code, fw::EN_KILLFOCUS);
+    EXPECT_EQ(dialog.received[0].controlId, RecordingDialog::kName);
+    // By then the edit holds the typed text and the focus has moved on to the button.
+    EXPECT_EQ(dialog.received[0].focusAtTheTime, RecordingDialog::kSort);
+    EXPECT_EQ(dialog.received[1].code, fw::BN_CLICKED);
+    EXPECT_EQ(dialog.received[1].controlId, RecordingDialog::kSort);
+    EXPECT_EQ(dialog.GetDlgItemText(RecordingDialog::kName), "Zelda");
+}
+
+TEST_F(MessageOrder, FocusLossComesBeforeTheSelectionChangeOfAClickedRow) {
+    dialog.ListSetCurSel(RecordingDialog::kList, 0);
+    focus(dialog, RecordingDialog::kName);
+    clickListRow(dialog, RecordingDialog::kList, 2);
+
+    const std::vector<std::pair<Message, int>> expected{{Message::Command, fw::EN_KILLFOCUS},
+                                                        {Message::Command, fw::LBN_SELCHANGE}};
+    EXPECT_EQ(sequence(), expected);
+    // The focus loss still sees the old row selected; the change sees the new one.
+    EXPECT_EQ(dialog.received.at(0).selectionAtTheTime, 0);
+    EXPECT_EQ(dialog.received.at(1).selectionAtTheTime, 2);
+}
+
+TEST_F(MessageOrder, FocusLossComesBeforeTheArrowsDelta) {
+    focus(dialog, RecordingDialog::kName);
+    clickArrow(dialog, RecordingDialog::kSpin, true);
+
+    const std::vector<std::pair<Message, int>> expected{{Message::Command, fw::EN_KILLFOCUS},
+                                                        {Message::Notify, fw::UDN_DELTAPOS}};
+    EXPECT_EQ(sequence(), expected);
+    EXPECT_EQ(dialog.focusedControl(), RecordingDialog::kSpin);
+}
+
+TEST_F(MessageOrder, ListChangesMadeByCodeAreSilent) {
+    dialog.ListSetCurSel(RecordingDialog::kList, 1);
+    dialog.ListInsertString(RecordingDialog::kList, 0, "first");
+    dialog.ListDeleteString(RecordingDialog::kList, 3);
+    dialog.ListDeleteString(RecordingDialog::kList, 2);  // the selected row
+    dialog.ListSetCurSel(RecordingDialog::kList, 0);
+    dialog.ListSetCurSel(RecordingDialog::kList, -1);
+    dialog.ListAddString(RecordingDialog::kList, "last");
+    dialog.ListSetCurSel(RecordingDialog::kList, 1);
+    dialog.ListResetContent(RecordingDialog::kList);
+    processEvents();
+
+    EXPECT_TRUE(dialog.received.empty());
+}
+
+TEST_F(MessageOrder, TheUsersClicksAndKeysInTheListChangeTheSelection) {
+    clickListRow(dialog, RecordingDialog::kList, 1);
+    keyClick(dialog, RecordingDialog::kList, Qt::Key_Down);
+    keyClick(dialog, RecordingDialog::kList, Qt::Key_Down);  // already on the last row
+
+    const auto changes = dialog.of(Message::Command, fw::LBN_SELCHANGE);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].selectionAtTheTime, 1);
+    EXPECT_EQ(changes[1].selectionAtTheTime, 2);
+    EXPECT_EQ(dialog.ListGetCurSel(RecordingDialog::kList), 2);
+}
+
+TEST_F(MessageOrder, TheUserCannotTakeTheSelectionAway) {
+    dialog.ListSetCurSel(RecordingDialog::kList, 1);
+    auto* list = widget(dialog, RecordingDialog::kList);
+    ASSERT_NE(list, nullptr);
+    // Below the last row, and a Ctrl+click on the selected row.
+    clickAt(dialog, RecordingDialog::kList, QPoint(list->width() / 2, list->height() - 4));
+    auto* view = qobject_cast<QListWidget*>(list);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualItemRect(view->item(1)).center());
+
+    EXPECT_EQ(dialog.ListGetCurSel(RecordingDialog::kList), 1);
+    EXPECT_TRUE(dialog.of(Message::Command, fw::LBN_SELCHANGE).empty());
+}
+
+TEST_F(MessageOrder, EnterInAnEditSendsOkAndTheWindowStaysWithTheFocusInTheEdit) {
+    keyClick(dialog, RecordingDialog::kName, Qt::Key_Return);
+
+    const std::vector<std::pair<int, int>> expected{{fw::IDOK, fw::BN_CLICKED}};
+    EXPECT_EQ(dialog.commands, expected);
+    EXPECT_FALSE(dialog.isEnded());
+    EXPECT_EQ(dialog.focusedControl(), RecordingDialog::kName);
+}
+
+TEST_F(MessageOrder, EnterOnAFocusedPushButtonClicksIt) {
+    keyClick(dialog, RecordingDialog::kSave, Qt::Key_Return);
+    keyClick(dialog, RecordingDialog::kSort, Qt::Key_Enter, Qt::KeypadModifier);
+
+    const std::vector<std::pair<int, int>> expected{{RecordingDialog::kSave, fw::BN_CLICKED},
+                                                    {RecordingDialog::kSort, fw::BN_CLICKED}};
+    EXPECT_EQ(dialog.commands, expected);
+}
+
+TEST_F(MessageOrder, EnterEndsTheDialogWithOkWhenTheWindowLetsItThrough) {
+    dialog.swallowOk = false;
+    keyClick(dialog, RecordingDialog::kList, Qt::Key_Return);
+
+    EXPECT_TRUE(dialog.isEnded());
+    EXPECT_EQ(dialog.result(), fw::IDOK);
+}
+
+TEST_F(MessageOrder, EscapeEndsTheDialogWithCancelAndNoCloseRequest) {
+    keyClick(dialog, RecordingDialog::kName, Qt::Key_Escape);
+
+    EXPECT_TRUE(dialog.isEnded());
+    EXPECT_EQ(dialog.result(), fw::IDCANCEL);
+    EXPECT_FALSE(dialog.backend()->window()->isVisible());
+    EXPECT_TRUE(dialog.of(Message::Close, 0).empty());
+}
+
+TEST_F(MessageOrder, TheCloseButtonSendsTheCloseRequestWhichEndsWithCancel) {
+    closeButton(dialog);
+
+    ASSERT_EQ(dialog.of(Message::Close, 0).size(), 1u);
+    EXPECT_TRUE(dialog.isEnded());
+    EXPECT_EQ(dialog.result(), fw::IDCANCEL);
+}
+
+TEST(CloseRequest, WithoutAHandlerTakesTheCancelCommand) {
+    RecordingDialog dialog(/*bindClose=*/false);
+    ASSERT_TRUE(show(dialog));
+    closeButton(dialog);
+
+    const std::vector<std::pair<int, int>> expected{{fw::IDCANCEL, fw::BN_CLICKED}};
+    EXPECT_EQ(dialog.commands, expected);
+    EXPECT_TRUE(dialog.isEnded());
+}
+
+TEST_F(MessageOrder, APostedCloseIsHandledAfterTheHandlerReturns) {
+    bool handlerDone = false;
+    bool endedInsideHandler = true;
+    dialog.onMessage = [&](const fw::MessageEvent& e) {
+        if (e.message == Message::Command && e.controlId == RecordingDialog::kSave) {
+            dialog.PostClose();
+            endedInsideHandler = dialog.isEnded() || !dialog.of(Message::Close, 0).empty();
+            handlerDone = true;
+        }
+    };
+    click(dialog, RecordingDialog::kSave);
+    ASSERT_TRUE(handlerDone);
+    EXPECT_FALSE(endedInsideHandler);
+    EXPECT_FALSE(dialog.isEnded());
+
+    processEvents();
+    EXPECT_EQ(dialog.of(Message::Close, 0).size(), 1u);
+    EXPECT_TRUE(dialog.isEnded());
+}
+
+TEST_F(MessageOrder, ModalLoopRunsUntilAPostedCloseEndsIt) {
+    RecordingDialog modal;
+    modal.onMessage = [&](const fw::MessageEvent& e) {
+        if (e.message == Message::Close) {
+            return;
+        }
+    };
+    // Queued before the loop starts: the loop handles it and ends.
+    QMetaObject::invokeMethod(
+        qApp, [&] { modal.PostClose(); }, Qt::QueuedConnection);
+    EXPECT_EQ(modal.DoModal(), fw::IDCANCEL);
+    EXPECT_EQ(modal.of(Message::Close, 0).size(), 1u);
+}
+
+TEST_F(MessageOrder, ArrowsAndArrowKeysProposeTheirDeltas) {
+    clickArrow(dialog, RecordingDialog::kSpin, true);
+    clickArrow(dialog, RecordingDialog::kSpin, false);
+    pressKey(Qt::Key_Up);  // the click gave the control the focus
+    pressKey(Qt::Key_Down);
+
+    std::vector<int> deltas;
+    for (const Received& r : dialog.of(Message::Notify, fw::UDN_DELTAPOS)) {
+        EXPECT_EQ(r.controlId, RecordingDialog::kSpin);
+        deltas.push_back(r.delta);
+    }
+    EXPECT_EQ(deltas, (std::vector<int>{-1, 1, -1, 1}));
+}
+
+TEST_F(MessageOrder, TheArrowsAreNoTabStopButTakeTheFocusFromCode) {
+    dialog.GotoDlgCtrl(RecordingDialog::kSort);
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusedControl(), RecordingDialog::kSave);
+
+    dialog.GotoDlgCtrl(RecordingDialog::kSpin);
+    EXPECT_EQ(dialog.focusedControl(), RecordingDialog::kSpin);
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(dialog.of(Message::Notify, fw::UDN_DELTAPOS).size(), 1u);
+}
+
+TEST_F(MessageOrder, ADropDeliversTheFullPathsInOrder) {
+    const std::vector<std::string> paths{"/roms/b game.smc", "/roms/a.smc", "/other/\xc3\xa9t\xc3\xa9.smc"};
+    ASSERT_TRUE(drop(dialog, RecordingDialog::kList, paths));
+
+    const auto drops = dialog.of(Message::DropFiles, 0);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].controlId, RecordingDialog::kList);
+    EXPECT_EQ(drops[0].paths, paths);
+}
+
+TEST_F(MessageOrder, OnlyTheListTakesDrops) {
+    EXPECT_FALSE(drop(dialog, RecordingDialog::kName, {"/roms/a.smc"}));
+    EXPECT_FALSE(drop(dialog, RecordingDialog::kSave, {"/roms/a.smc"}));
+    EXPECT_TRUE(dialog.of(Message::DropFiles, 0).empty());
+}
+
+}  // namespace
+}  // namespace tolvik::test
