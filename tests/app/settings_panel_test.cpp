@@ -210,18 +210,25 @@ TEST_F(PanelTest, NameEditRefusesTheDatabaseSeparator) {
     BuilderDialog& w = startWith({.name = "Plain"});
 
     typeInto(ids::kName, "Left|Right");
-
     EXPECT_EQ(w.GetDlgItemText(ids::kName), "LeftRight");
+
+    test::pasteText(w, ids::kName, "+");
+    test::pasteText(w, ids::kName, "|Pasted");
+    EXPECT_EQ(w.GetDlgItemText(ids::kName), "LeftRight+");
 }
 
-TEST_F(PanelTest, EmptyNameIsStored) {
-    startWith({.name = "Going"});
+TEST_F(PanelTest, EmptyNameIsStoredWhenTheCurrentRowIsClicked) {
+    BuilderDialog& w = startWith({.name = "Going"});
 
     typeInto(ids::kName, "");
-    focusOn(ids::kRomList);
+    // The row is rebuilt while the click on it is under way.
+    clickRow(0);
 
     EXPECT_EQ(recordAt(0).nameView(), "");
     EXPECT_EQ(rowText(0), "  ");
+    EXPECT_EQ(w.selectedIndex(), 0);
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), 0);
+    EXPECT_EQ(w.GetDlgItemText(ids::kName), "");
     ASSERT_NE(stored(firstCrc), nullptr);
     EXPECT_EQ(stored(firstCrc)->nameView(), "");
 }
