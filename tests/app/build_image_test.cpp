@@ -2,6 +2,7 @@
 // cases where it refuses or fails before anything is written.
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,7 @@ struct LimitCase {
     const char* name;
     int64_t estimate;
     bool builds;
+    friend void PrintTo(const LimitCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class SaveSizeLimit : public SaveFixture, public ::testing::WithParamInterface<LimitCase> {};
@@ -256,6 +258,7 @@ struct EmulatorCase {
     const char* name;
     std::optional<Bytes> tolvikBin;
     Bytes expected;  // empty: the built-in image
+    friend void PrintTo(const EmulatorCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class SaveEmulatorImage : public SaveFixture, public ::testing::WithParamInterface<EmulatorCase> {};
