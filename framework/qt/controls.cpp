@@ -58,8 +58,10 @@ int ListBox::insertString(int index, const QString& text) {
     }
     const int row = index == -1 ? count() : index;
     Quiet quiet(*this);
+    QListWidgetItem* selected = item(selectedRow());
     insertItem(row, text);
     data_.insert(data_.begin() + row, nullptr);
+    keepSelectionOn(selected);
     return row;
 }
 
@@ -68,9 +70,22 @@ int ListBox::deleteString(int index) {
         return -1;
     }
     Quiet quiet(*this);
-    delete takeItem(index);
+    QListWidgetItem* selected = item(selectedRow());
+    QListWidgetItem* removed = takeItem(index);
     data_.erase(data_.begin() + index);
+    // The view would move the selection to a neighbour of a removed selected row; the list has none
+    // selected then.
+    keepSelectionOn(selected == removed ? nullptr : selected);
+    delete removed;
     return count();
+}
+
+void ListBox::keepSelectionOn(QListWidgetItem* selected) {
+    if (selected == nullptr) {
+        clearSelection();
+    } else if (!selected->isSelected() || selectionModel()->selectedIndexes().size() != 1) {
+        setCurrentItem(selected, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void ListBox::resetContent() {

@@ -50,6 +50,7 @@ class ListBox : public QListWidget {
 
   private:
     class Quiet;
+    void keepSelectionOn(QListWidgetItem* selected);
     std::vector<std::shared_ptr<void>> data_;  // parallel to the rows
     int quiet_ = 0;                            // depth of changes made by code
     bool acceptsFiles_ = false;

@@ -1,0 +1,264 @@
+// The window laid out from dialog template 102: every control with its id, kind, text and place,
+// the conversion from dialog units, the frame, the Tab order and the icons.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "framework/qt/controls.h"
+#include "framework/qt/dialog_backend.h"
+#include "framework/qt/dialog_units.h"
+#include "tests/framework/qt/recording_dialog.h"
+#include "tests/support/window_driver.h"
+
+namespace tolvik::test {
+namespace {
+
+using res::ControlKind;
+
+TEST(DialogUnits, ConvertEachEdgeRoundingHalvesUp) {
+    // The platform's 8-point dialog font: 6 by 13 pixels.
+    const fw::qt::DialogBaseUnits units{6, 13};
+    struct Case {
+        int x, y, cx, cy;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {0, 0, 334, 170, QRect(0, 0, 501, 276)},    // the window's client area
+        {3, 4, 148, 121, QRect(5, 7, 222, 196)},    // 4.5 -> 5, 6.5 -> 7, 226.5 -> 227, 203.1 -> 203
+        {4, 131, 17, 15, QRect(6, 213, 26, 24)},    // 31.5 -> 32: both edges round on their own
+        {24, 131, 17, 15, QRect(36, 213, 26, 24)},  // 61.5 -> 62
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fw::qt::dialogRectToPixels(units, c.x, c.y, c.cx, c.cy), c.expected)
+            << c.x << "," << c.y << " " << c.cx << "x" << c.cy;
+    }
+}
+
+TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero) {
+    EXPECT_EQ(fw::qt::mulDiv(3, 6, 4), 5);
+    EXPECT_EQ(fw::qt::mulDiv(-3, 6, 4), -5);
+    EXPECT_EQ(fw::qt::mulDiv(5, 6, 4), 8);  // 7.5
+    EXPECT_EQ(fw::qt::mulDiv(1, 1, 3), 0);
+    EXPECT_EQ(fw::qt::mulDiv(1, 1, 0), -1);
+}
+
+TEST(DialogUnits, BaseUnitsAreTheAverageLetterWidthAndTheLineHeight) {
+    const QFont font = fw::qt::dialogFont("No Such Font Anywhere", 8);
+    const QFontMetrics metrics(font);
+    const int extent =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(font);
+    EXPECT_LE(std::abs(units.x * 52 - extent), 52) << "within half a pixel of the average";
+    EXPECT_EQ(units.y, metrics.height());
+    EXPECT_EQ(font.pointSize(), 8);
+}
+
+class WindowLayout : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(show(dialog));
+        backend = dialog.backend();
+    }
+    RecordingDialog dialog;
+    fw::DialogBackend* backend = nullptr;
+};
+
+bool isKind(const QWidget* widget, ControlKind kind) {
+    switch (kind) {
+        case ControlKind::ListBox:
+            return dynamic_cast<const fw::qt::ListBox*>(widget) != nullptr;
+        case ControlKind::PushButton:
+            return qobject_cast<const QPushButton*>(widget) != nullptr;
+        case ControlKind::CheckBox:
+            return qobject_cast<const QCheckBox*>(widget) != nullptr;
+        case ControlKind::Edit:
+            return dynamic_cast<const fw::qt::EditControl*>(widget) != nullptr;
+        case ControlKind::Static:
+            return qobject_cast<const QLabel*>(widget) != nullptr;
+        case ControlKind::GroupBox:
+            return qobject_cast<const QGroupBox*>(widget) != nullptr;
+        case ControlKind::UpDown:
+            return dynamic_cast<const fw::qt::UpDownControl*>(widget) != nullptr;
+    }
+    return false;
+}
+
+QString shownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return edit->text();
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        return group->title();
+    }
+    return {};
+}
+
+TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) {
+    const res::DialogTemplate& layout = backend->dialogTemplate();
+    ASSERT_EQ(layout.controls.size(), 30u);
+    const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(backend->window()->font());
+    for (size_t i = 0; i < layout.controls.size(); ++i) {
+        const res::ControlTemplate& control = layout.controls[i];
+        SCOPED_TRACE(testing::Message() << "control " << control.id << " \"" << control.text << "\"");
+        const QWidget* widget = backend->controlAt(i);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget(), backend->window());
+        EXPECT_TRUE(isKind(widget, control.kind));
+        EXPECT_TRUE(widget->isVisible());
+        if (control.kind != ControlKind::UpDown && control.kind != ControlKind::ListBox) {
+            EXPECT_EQ(shownText(widget).toStdString(), std::string(control.text));
+        }
+        const QRect expected(
+            qRound(control.x * units.x / 4.0), qRound(control.y * units.y / 8.0),
+            qRound((control.x + control.cx) * units.x / 4.0) - qRound(control.x * units.x / 4.0),
+            qRound((control.y + control.cy) * units.y / 8.0) - qRound(control.y * units.y / 8.0));
+        EXPECT_EQ(widget->geometry(), expected);
+        if (control.id != -1) {
+            EXPECT_EQ(backend->control(control.id), widget);
+            EXPECT_TRUE(dialog.hasControl(control.id));
+        }
+    }
+    EXPECT_FALSE(dialog.hasControl(1));
+    EXPECT_EQ(backend->control(-1), nullptr);
+}
+
+TEST_F(WindowLayout, TheWindowHasTheTemplatesSizeAndCannotBeResizedOrMinimized) {
+    const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(backend->window()->font());
+    const QSize client(qRound(334 * units.x / 4.0), qRound(170 * units.y / 8.0));
+    QDialog* window = backend->window();
+    EXPECT_EQ(window->size(), client);
+    EXPECT_EQ(window->minimumSize(), client);
+    EXPECT_EQ(window->maximumSize(), client);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog.GetWindowText(), "");
+    dialog.SetWindowText("Tolvik");
+    EXPECT_EQ(window->windowTitle(), "Tolvik");
+    EXPECT_EQ(dialog.GetWindowText(), "Tolvik");
+}
+
+TEST_F(WindowLayout, TheStylesShowInTheWidgets) {
+    EXPECT_EQ(qobject_cast<QLabel*>(backend->control(1035))->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_EQ(qobject_cast<QLabel*>(backend->control(1029))->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+    EXPECT_EQ(qobject_cast<QLabel*>(backend->controlAt(26))->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    // Text left of the box.
+    EXPECT_EQ(backend->control(1053)->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(backend->control(1031)->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(backend->control(1008)->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(backend->listBox(1000)->acceptsFiles());
+    EXPECT_EQ(backend->listBox(1000)->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(backend->listBox(1000)->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    // The group box lies under the controls it frames, so clicks reach them.
+    const QPoint insideName = backend->control(1023)->geometry().center();
+    EXPECT_EQ(backend->window()->childAt(insideName), backend->control(1023));
+}
+
+TEST_F(WindowLayout, TabVisitsTheTabStopsInTemplateOrderAndTheWindowStartsInTheFirst) {
+    EXPECT_EQ(dialog.focusedControl(), 1000);
+    std::vector<int> expected;
+    for (const res::ControlTemplate& control : backend->dialogTemplate().controls) {
+        if (control.styles & res::kTabStop) {
+            expected.push_back(control.id);
+        }
+    }
+    std::vector<int> visited{dialog.focusedControl()};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        pressKey(Qt::Key_Tab);
+        visited.push_back(dialog.focusedControl());
+    }
+    EXPECT_EQ(visited, expected);
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusedControl(), 1000) << "Tab wraps round to the first";
+}
+
+TEST_F(WindowLayout, DisabledControlsAreSkippedByTab) {
+    dialog.EnableItem(1002, false);
+    dialog.EnableItem(1026, false);
+    EXPECT_FALSE(dialog.IsItemEnabled(1002));
+    EXPECT_TRUE(dialog.IsItemEnabled(1040));
+    dialog.GotoDlgCtrl(1000);
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusedControl(), 1040);
+}
+
+// Whether the pixel is drawn, on a transparent background.
+bool opaque(const QImage& image, int x, int y) {
+    return qAlpha(image.pixel(x, y)) > 0;
+}
+
+TEST(Icons, TheButtonPicturesFillOnlyTheTopLeftCorner) {
+    for (int id : {res::IDI_ADD, res::IDI_REMOVE}) {
+        SCOPED_TRACE(id);
+        const QIcon icon = fw::iconFor(id);
+        ASSERT_FALSE(icon.isNull());
+        const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        int inside = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                if (x < 16 && y < 16) {
+                    inside += opaque(image, x, y) ? 1 : 0;
+                } else {
+                    EXPECT_FALSE(opaque(image, x, y)) << "at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(inside, 30);
+    }
+}
+
+TEST(Icons, TheApplicationIconFillsItsCanvasAndUnknownIdsHaveNone) {
+    const QImage image = fw::iconFor(res::IDI_APP).pixmap(32, 32).toImage();
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    EXPECT_TRUE(opaque(image, 16, 8));   // upper screen
+    EXPECT_TRUE(opaque(image, 16, 22));  // lower screen
+    EXPECT_FALSE(opaque(image, 0, 0));
+    EXPECT_TRUE(fw::iconFor(999).isNull());
+}
+
+TEST_F(WindowLayout, IconsGoOnTheWindowAndOnTheButtonsTopLeft) {
+    dialog.SetIcon(res::IDI_APP, true);
+    dialog.SetButtonIcon(1002, res::IDI_ADD);
+    EXPECT_FALSE(backend->window()->windowIcon().isNull());
+    auto* add = dynamic_cast<fw::qt::IconButton*>(backend->control(1002));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->icon().isNull());
+    EXPECT_EQ(add->iconSize(), QSize(32, 32));
+
+    // The picture shows inside the small button, starting near its top-left corner.
+    const QImage face = add->grab().toImage();
+    const QImage picture = fw::iconFor(res::IDI_ADD).pixmap(32, 32).toImage();
+    const QPoint origin = add->iconOrigin();
+    int matching = 0;
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qAlpha(p) == 255 && face.pixel(origin.x() + x, origin.y() + y) == p) {
+                ++matching;
+            }
+        }
+    }
+    EXPECT_GT(matching, 10);
+}
+
+}  // namespace
+}  // namespace tolvik::test
