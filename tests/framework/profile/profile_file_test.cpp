@@ -99,24 +99,27 @@ TEST(ProfileFile, WriteWhereAFolderStandsFails) {
 }
 
 // Runs `body` as an ordinary user: permissions do not stop root, so root runs it in a child
-// process that has given up its rights. Returns what `body` returned.
+// process that has given up its rights. Returns what `body` returned; a child that ends any other
+// way fails the test.
 bool runWithoutRootRights(const std::function<bool()>& body) {
     if (::geteuid() != 0) {
         return body();
     }
+    constexpr int kFalse = 10;
+    constexpr int kTrue = 11;
     const pid_t child = ::fork();
     if (child == 0) {
         constexpr uid_t kNobody = 65534;
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
             ::_exit(2);
         }
-        ::_exit(body() ? 1 : 0);
+        ::_exit(body() ? kTrue : kFalse);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "could not drop root rights";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_TRUE(code == kFalse || code == kTrue) << "the child ended with status " << status;
+    return code == kTrue;
 }
 
 TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "framework/profile.h"
@@ -29,6 +30,11 @@ const std::string kSample =
     "count=2\r\n"
     "0=/roms/a.smc\r\n"
     "1=/roms/b=c.smc\r\n";
+
+// Failure messages name the row instead of dumping its bytes.
+void PrintTo(const LookupCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProfileLookup : public ::testing::TestWithParam<LookupCase> {};
 

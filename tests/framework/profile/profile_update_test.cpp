@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "framework/profile.h"
@@ -19,6 +20,11 @@ struct UpdateCase {
     const char* value;
     std::string expected;
 };
+
+// Failure messages name the row instead of dumping its bytes.
+void PrintTo(const UpdateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProfileUpdate : public ::testing::TestWithParam<UpdateCase> {};
 
