@@ -1,0 +1,148 @@
+// The database file read from any text, written out and read again: every record comes back with
+// the same fields, the written text is all complete CR LF lines, and a second round changes
+// nothing. The one change a round makes on purpose: a patch text that ended its input without a
+// line end (the file's last line, or a line cut at a NUL) comes back with one.
+//
+// The same input also makes records directly, as the window can (a rename takes any name), and
+// checks that those read back too, except the ones the line format cannot carry: a crc of 0 (such
+// lines are skipped on reading) and a name holding '|'. A name holding a line feed splits its line
+// and can make the rest read as another record, so a set with one is not checked at all.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "catalogue/game_database.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using tolvik::GameDatabase;
+using tolvik::GameRecord;
+using tolvik::fuzz::printable;
+
+std::string patchOf(const GameRecord& record) {
+    return record.patchText ? *record.patchText : std::string("(none)");
+}
+
+std::string describe(const GameRecord& r) {
+    return printable(tolvik::formatDatabaseLine(r)) + " patch " + printable(patchOf(r));
+}
+
+bool sameHeader(const GameRecord& a, const GameRecord& b) {
+    return std::memcmp(a.name, b.name, tolvik::kNameFieldSize) == 0 && a.crc == b.crc && a.flags == b.flags &&
+           a.evenMoreSettings == b.evenMoreSettings && a.autoscrollAddress == b.autoscrollAddress &&
+           a.autoscrollAddress2 == b.autoscrollAddress2 && a.autoscrollScale == b.autoscrollScale &&
+           a.autoscrollOffset == b.autoscrollOffset;
+}
+
+bool readsBack(const GameRecord& record) {
+    return record.crc != 0 && record.nameView().find('|') == std::string_view::npos;
+}
+
+// Records with any name and numbers, and a patch text of the form the reader makes: '|', text
+// without '|', NUL or LF holding an '=', then LF.
+GameDatabase makeRecords(FuzzedDataProvider& input) {
+    GameDatabase database;
+    const int count = input.ConsumeIntegralInRange(0, 8);
+    for (int i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+        GameRecord record;
+        record.crc = input.ConsumeIntegral<uint32_t>();
+        record.setName(input.ConsumeRandomLengthString(40));
+        record.flags = input.ConsumeIntegral<uint32_t>();
+        record.evenMoreSettings = input.ConsumeIntegral<uint32_t>();
+        record.autoscrollAddress = input.ConsumeIntegral<uint32_t>();
+        record.autoscrollAddress2 = input.ConsumeIntegral<uint32_t>();
+        record.autoscrollScale = input.ConsumeIntegral<int32_t>();
+        record.autoscrollOffset = input.ConsumeIntegral<int32_t>();
+        if (input.ConsumeBool()) {
+            std::string patch = input.ConsumeRandomLengthString(24);
+            std::erase_if(patch, [](char c) { return c == '|' || c == '\0' || c == '\n'; });
+            patch.insert(0, "|");
+            patch.append("=\n");
+            record.patchText = std::make_shared<std::string>(std::move(patch));
+        }
+        database.records.insert_or_assign(record.crc, std::move(record));
+    }
+    return database;
+}
+
+void checkMadeRecords(const GameDatabase& made) {
+    for (const auto& [crc, record] : made.records) {
+        if (record.nameView().find('\n') != std::string_view::npos) {
+            return;
+        }
+    }
+    GameDatabase again;
+    tolvik::parseDatabase(again, tolvik::formatDatabase(made));
+    for (const auto& [crc, record] : made.records) {
+        if (!readsBack(record)) {
+            continue;
+        }
+        const GameRecord* back = tolvik::findGameRecord(again, crc);
+        FUZZ_CHECK(back != nullptr, "made record lost: " + describe(record));
+        FUZZ_CHECK(sameHeader(record, *back) && patchOf(record) == patchOf(*back),
+                   "made record changed: " + describe(record) + " read back as " + describe(*back));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    {
+        FuzzedDataProvider input(data, size);
+        checkMadeRecords(makeRecords(input));
+    }
+
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    GameDatabase first;
+    tolvik::parseDatabase(first, input);
+
+    for (const auto& [crc, record] : first.records) {
+        FUZZ_CHECK(crc == record.crc && crc != 0, "record under the wrong key: " + describe(record));
+        FUZZ_CHECK(record.nameView().size() <= tolvik::kMaxNameLength, "name too long: " + describe(record));
+        FUZZ_CHECK(record.nameView().find('|') == std::string_view::npos,
+                   "name holds '|': " + describe(record));
+        if (record.patchText) {
+            const std::string& patch = *record.patchText;
+            FUZZ_CHECK(!patch.empty() && patch.front() == '|' && patch.find('|', 1) == std::string::npos &&
+                           patch.find('=') != std::string::npos,
+                       "patch text not a '|' tail with '=': " + describe(record));
+        }
+    }
+
+    const std::string written = tolvik::formatDatabase(first);
+    std::size_t lines = 0;
+    for (std::size_t pos = written.find('\n'); pos != std::string::npos; pos = written.find('\n', pos + 1)) {
+        FUZZ_CHECK(pos > 0 && written[pos - 1] == '\r', "a line of the written text ends without CR LF");
+        ++lines;
+    }
+    FUZZ_CHECK(lines == first.records.size() && (written.empty() || written.back() == '\n'),
+               "written " + std::to_string(lines) + " lines for " + std::to_string(first.records.size()) +
+                   " records:\n" + printable(written));
+
+    GameDatabase second;
+    tolvik::parseDatabase(second, written);
+    FUZZ_CHECK(second.records.size() == first.records.size(),
+               "read back " + std::to_string(second.records.size()) + " of " +
+                   std::to_string(first.records.size()) + " records from:\n" + printable(written));
+    for (const auto& [crc, record] : first.records) {
+        const GameRecord* again = tolvik::findGameRecord(second, crc);
+        FUZZ_CHECK(again != nullptr, "record lost: " + describe(record));
+        FUZZ_CHECK(sameHeader(record, *again),
+                   "fields changed: " + describe(record) + " read back as " + describe(*again));
+        std::string expectedPatch = patchOf(record);
+        if (record.patchText && expectedPatch.back() != '\n') {
+            expectedPatch.push_back('\n');
+        }
+        FUZZ_CHECK(patchOf(*again) == expectedPatch,
+                   "patch text changed: " + describe(record) + " read back as " + describe(*again));
+    }
+    FUZZ_CHECK(tolvik::formatDatabase(second) == written, "a second round wrote other text than the first");
+    return 0;
+}
