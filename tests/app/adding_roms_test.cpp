@@ -200,8 +200,9 @@ TEST_F(DroppingRoms, EachFileIsFoundInItsOwnFolder) {
     rom("loose.smc", 4096, 4);
     BuilderDialog& w = start();
 
-    dropOnList(
-        {folderOf("one/same.smc"), folderOf("two/same.smc"), "loose.smc", folderOf("two/only_here.smc")});
+    // A path without a folder, and a folder itself, add no row.
+    dropOnList({folderOf("one/same.smc"), folderOf("two/same.smc"), "loose.smc",
+                folderOf("two/only_here.smc"), folderOf("two")});
 
     ASSERT_EQ(w.rowCount(), 3);
     EXPECT_EQ(recordAt(0).crc, firstCrc);
