@@ -9,13 +9,13 @@
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
 #include "image/compilation.h"
+#include "image/emulator_image.h"
 
 namespace tolvik {
 
 namespace {
 
 constexpr const char* kDefaultImageName = "Tolvik.ds.gba";
-constexpr const char* kEmulatorFileName = "Tolvik.bin";
 
 // Holds the list's keys while the image is written and hands them to the settings file only once
 // the image is in place, so a build that fails leaves "Tolvik.ini" as it was.
@@ -69,7 +69,7 @@ void BuilderDialog::buildImage() {
         }
     }
     request.outputPath = outputPath;
-    request.emulatorImagePath = joinPath(workingDirectory_, kEmulatorFileName);
+    request.emulatorImagePath = joinPath(workingDirectory_, kEmulatorImageFileName);
     const bool rememberList = IsDlgButtonChecked(ids::kRememberList);
     DeferredRecorder listKeys;
     request.recorder = rememberList ? &listKeys : nullptr;
