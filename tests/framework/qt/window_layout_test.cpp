@@ -260,5 +260,42 @@ TEST_F(WindowLayout, IconsGoOnTheWindowAndOnTheButtonsTopLeft) {
     EXPECT_GT(matching, 10);
 }
 
+// Draws the application icon wherever it is told, and notes what the painting context said.
+class PaintingDialog : public fw::CDialog {
+  public:
+    PaintingDialog() : fw::CDialog(res::IDD_BUILDER) {
+        setMessageTable({{fw::Message::Paint, 0, 0, [this](const fw::MessageEvent& e) -> intptr_t {
+                              ++paints;
+                              iconic = e.paint->isIconic();
+                              client = QSize(e.paint->clientWidth(), e.paint->clientHeight());
+                              icon = QSize(e.paint->iconWidth(), e.paint->iconHeight());
+                              e.paint->eraseIconBackground();
+                              e.paint->drawIcon(at.x(), at.y(), res::IDI_APP);
+                              return 0;
+                          }}});
+    }
+    QPoint at{8, 245};  // bottom left, where no control covers the window
+    int paints = 0;
+    bool iconic = true;
+    QSize client;
+    QSize icon;
+};
+
+TEST(Painting, ThePaintMessageDrawsTheIconWhereTheHandlerSays) {
+    PaintingDialog dialog;
+    ASSERT_TRUE(show(dialog));
+    QDialog* window = dialog.backend()->window();
+    const QImage image = window->grab().toImage();
+    EXPECT_GT(dialog.paints, 0);
+    EXPECT_FALSE(dialog.iconic);
+    EXPECT_EQ(dialog.client, window->size());
+    EXPECT_EQ(dialog.icon, QSize(32, 32));
+
+    const QImage icon = fw::iconFor(res::IDI_APP).pixmap(32, 32).toImage();
+    // The upper screen of the console, in the middle of the icon, lands at the same place.
+    EXPECT_EQ(image.pixel(dialog.at + QPoint(16, 8)), icon.pixel(16, 8));
+    EXPECT_NE(image.pixel(dialog.at + QPoint(16, 8)), image.pixel(2, 2));
+}
+
 }  // namespace
 }  // namespace tolvik::test

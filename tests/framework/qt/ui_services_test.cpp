@@ -1,0 +1,223 @@
+// The real message boxes, choosers and wait cursor, answered by a timer acting as the user, and the
+// scripted stand-in the window tests install in their place.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "framework/services.h"
+#include "framework/win_app.h"
+#include "tests/support/scripted_services.h"
+
+namespace tolvik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NamedApp : public fw::CWinApp {
+  public:
+    explicit NamedApp(const char* name) : fw::CWinApp(name) {}
+    bool InitInstance() override { return false; }
+};
+
+// Runs `act` on the first modal window of type T once it is open, as the user would.
+template <typename T>
+void whenModalOpens(std::function<void(T&)> act) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(*window);
+        }
+    });
+    poll->start(10);
+}
+
+TEST(RealServices, AMessageBoxWithoutCaptionShowsTheApplicationsName) {
+    NamedApp app("tolvik-builder");
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModalOpens<QMessageBox>([&](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        box.accept();
+    });
+    EXPECT_EQ(fw::AfxMessageBox(nullptr, "Can't write to /x.", {}, fw::MessageIcon::Error), fw::IDOK);
+    EXPECT_EQ(title.toStdString(), "tolvik-builder");
+    EXPECT_EQ(text.toStdString(), "Can't write to /x.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+
+    whenModalOpens<QMessageBox>([&](QMessageBox& box) {
+        title = box.windowTitle();
+        icon = box.icon();
+        box.accept();
+    });
+    fw::AfxMessageBox(nullptr, "Done!", "Tolvik");
+    EXPECT_EQ(title.toStdString(), "Tolvik");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+}
+
+struct TempFolder {
+    TempFolder() : path(fs::temp_directory_path() / ("tolvik_services_" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+TEST(RealServices, TheOpenChooserGivesTheFolderTheNamesAndTheFilterChosen) {
+    TempFolder folder;
+    std::ofstream(folder.path / "b.smc") << "x";
+    std::ofstream(folder.path / "a.SMC") << "x";
+    fw::FileChooserRecord record;
+    record.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    record.initialDirectory = folder.path.string();
+    record.title = "Add files...";
+    record.multiSelect = true;
+    whenModalOpens<QFileDialog>([](QFileDialog& chooser) {
+        chooser.selectNameFilter(chooser.nameFilters().at(1));
+        chooser.selectFile("\"b.smc\" \"a.SMC\"");
+        static_cast<QDialog&>(chooser).accept();  // the chooser's own accept, as its button calls it
+    });
+    const auto chosen = fw::services().chooseOpenFiles(nullptr, record);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(fs::path(chosen->directory), folder.path);
+    EXPECT_EQ(chosen->names, (std::vector<std::string>{"b.smc", "a.SMC"}));
+    EXPECT_EQ(record.filterIndex, 2);
+
+    whenModalOpens<QFileDialog>([](QFileDialog& chooser) {
+        EXPECT_EQ(chooser.selectedNameFilter().toStdString(), "*.* (*)") << "the last choice shows first";
+        chooser.reject();
+    });
+    EXPECT_FALSE(fw::services().chooseOpenFiles(nullptr, record).has_value());
+    EXPECT_EQ(record.filterIndex, 2) << "a cancel keeps the index";
+}
+
+TEST(RealServices, TheSaveChooserAddsTheDefaultExtensionToATypedName) {
+    TempFolder folder;
+    fw::FileChooserRecord record;
+    record.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
+    record.initialDirectory = folder.path.string();
+    record.fileName = "Tolvik.ds.gba";
+    record.defaultExtension = "GBA";
+    whenModalOpens<QFileDialog>([](QFileDialog& chooser) {
+        auto* typed = chooser.findChild<QLineEdit*>("fileNameEdit");
+        if (typed == nullptr) {
+            ADD_FAILURE() << "the save chooser has no file name edit";
+            chooser.reject();
+            return;
+        }
+        EXPECT_EQ(typed->text().toStdString(), "Tolvik.ds.gba");
+        typed->setText("compilation");
+        static_cast<QDialog&>(chooser).accept();  // the chooser's own accept, as its button calls it
+    });
+    const auto path = fw::services().chooseSaveFile(nullptr, record);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(fs::path(*path), folder.path / "compilation.GBA");
+    EXPECT_EQ(record.filterIndex, 1);
+}
+
+TEST(RealServices, TheWaitCursorShowsForTheLifetimeOfTheGuard) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        fw::CWaitCursor wait;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ScriptedStandIn, AnswersInOrderAndRecordsWhatItWasGiven) {
+    ScriptedServices ui;
+    ui.answerOpen({"/roms", {"a.smc", "b.smc"}}, 2);
+    ui.answerSave("/out/compilation");
+    ui.answerMessageBox();
+    fw::FileChooserRecord record;
+    record.title = "Add files...";
+    record.defaultExtension = "GBA";
+
+    const auto chosen = fw::services().chooseOpenFiles(nullptr, record);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->names.size(), 2u);
+    EXPECT_EQ(record.filterIndex, 2);
+    {
+        fw::CWaitCursor wait;
+        EXPECT_EQ(ui.waitCursorDepth(), 1);
+    }
+    EXPECT_EQ(fw::services().chooseSaveFile(nullptr, record), "/out/compilation.GBA");
+    fw::AfxMessageBox(nullptr, "Done!", "Tolvik");
+
+    ASSERT_EQ(ui.openCalls().size(), 1u);
+    EXPECT_EQ(ui.openCalls()[0].record.title, "Add files...");
+    EXPECT_EQ(ui.openCalls()[0].record.filterIndex, 0) << "recorded as handed over";
+    ASSERT_EQ(ui.saveCalls().size(), 1u);
+    EXPECT_EQ(ui.saveCalls()[0].record.filterIndex, 2);
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].caption, "Tolvik");
+    std::vector<std::string> kinds;
+    for (const ServiceCall& call : ui.calls()) {
+        kinds.push_back(call.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"open", "beginWait", "endWait", "save", "messageBox"}));
+    EXPECT_EQ(ui.waitCursorBegins(), 1);
+}
+
+TEST(ScriptedStandIn, ACancelGivesNothingAndLeavesTheRecordAlone) {
+    ScriptedServices ui;
+    ui.cancelOpen();
+    ui.cancelSave();
+    fw::FileChooserRecord record;
+    record.filterIndex = 2;
+    EXPECT_FALSE(fw::services().chooseOpenFiles(nullptr, record).has_value());
+    EXPECT_FALSE(fw::services().chooseSaveFile(nullptr, record).has_value());
+    EXPECT_EQ(record.filterIndex, 2);
+}
+
+TEST(ScriptedStandIn, AnUnexpectedCallOrAnUnusedAnswerFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedServices ui;
+            fw::AfxMessageBox(nullptr, "Done!", "Tolvik");
+        },
+        "unexpected message box: \"Done!\"");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedServices ui;
+            fw::FileChooserRecord record;
+            fw::services().chooseSaveFile(nullptr, record);
+        },
+        "unexpected save chooser");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedServices ui;
+            ui.answerOpen({"/roms", {"a.smc"}});
+        },
+        "open chooser answer(s) never asked for");
+}
+
+TEST(ScriptedStandIn, IsInstalledOnlyForItsLifetime) {
+    fw::UiServices* own = &fw::services();
+    {
+        ScriptedServices ui;
+        EXPECT_EQ(&fw::services(), &ui);
+    }
+    EXPECT_EQ(&fw::services(), own);
+}
+
+}  // namespace
+}  // namespace tolvik::test
