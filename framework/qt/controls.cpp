@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -225,15 +226,34 @@ EditControl::EditControl(QWidget* parent) : QLineEdit(parent), filter_(new EditF
 
 void EditControl::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // Delivered while the focus moves, so it runs before whatever took the focus reacts.
-    if (onFocusLost) {
+    // Delivered while the focus moves, so it runs before whatever took the focus reacts. The edit's
+    // own context menu borrows the focus only for a moment and gives it back.
+    if (onFocusLost && event->reason() != Qt::PopupFocusReason) {
         onFocusLost();
     }
 }
 
-UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent) {
+UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent), repeat_(new QTimer(this)) {
     // Takes the focus from clicks and from code, but is no Tab stop.
     setFocusPolicy(Qt::ClickFocus);
+    // An arrow held down goes on proposing, after a pause, as the platform's does.
+    connect(repeat_, &QTimer::timeout, this, [this] {
+        // A box opened by the handler takes the mouse, and the release with it.
+        if (!isActiveWindow()) {
+            repeat_->stop();
+            pressed_ = Part::None;
+            update();
+            return;
+        }
+        repeat_->setInterval(kRepeatMs);
+        propose();
+    });
+}
+
+void UpDownControl::propose() {
+    if (pressed_ != Part::None && onDelta) {
+        onDelta(pressed_ == Part::Up ? -1 : 1);
+    }
 }
 
 QRect UpDownControl::upArrowRect() const {
@@ -277,15 +297,24 @@ void UpDownControl::mousePressEvent(QMouseEvent* event) {
     pressed_ = upArrowRect().contains(at) ? Part::Up : downArrowRect().contains(at) ? Part::Down : Part::None;
     update();
     // The proposal goes out on the press, as the platform's arrows do.
-    if (pressed_ != Part::None && onDelta) {
-        onDelta(pressed_ == Part::Up ? -1 : 1);
+    if (pressed_ != Part::None) {
+        repeat_->start(kFirstRepeatMs);
+        propose();
     }
 }
 
 void UpDownControl::mouseReleaseEvent(QMouseEvent* event) {
+    repeat_->stop();
     pressed_ = Part::None;
     update();
     QWidget::mouseReleaseEvent(event);
+}
+
+void UpDownControl::hideEvent(QHideEvent* event) {
+    // A window that goes away mid-press never sends the release.
+    repeat_->stop();
+    pressed_ = Part::None;
+    QWidget::hideEvent(event);
 }
 
 void UpDownControl::keyPressEvent(QKeyEvent* event) {

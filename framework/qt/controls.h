@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QValidator>
 #include <QWidget>
 #include <functional>
@@ -90,7 +91,8 @@ class EditControl : public QLineEdit {
 };
 
 // Two stacked arrows. The up arrow proposes -1, the down arrow +1 (the control's default range runs
-// from 100 at the bottom to 0 at the top); with the focus, the Up and Down keys do the same.
+// from 100 at the bottom to 0 at the top), again and again while held; with the focus, the Up and
+// Down keys do the same.
 class UpDownControl : public QWidget {
   public:
     explicit UpDownControl(QWidget* parent);
@@ -106,9 +108,15 @@ class UpDownControl : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    void hideEvent(QHideEvent* event) override;
+
   private:
+    static constexpr int kFirstRepeatMs = 400;
+    static constexpr int kRepeatMs = 100;
     enum class Part { None, Up, Down };
+    void propose();
     Part pressed_ = Part::None;
+    QTimer* repeat_;
     bool arrowKeys_ = false;
 };
 

@@ -321,6 +321,8 @@ qt::EditControl* DialogBackend::edit(int id) const {
 }
 
 void DialogBackend::show(int focusId) {
+    // With its platform window made, the frame is known where the platform can tell it beforehand.
+    window_->winId();
     if (QScreen* screen = window_->screen(); screen != nullptr) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

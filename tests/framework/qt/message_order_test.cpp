@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "framework/qt/controls.h"
 #include "framework/qt/dialog_backend.h"
 
 #include "tests/framework/qt/recording_dialog.h"
@@ -217,6 +218,35 @@ TEST_F(MessageOrder, ArrowsAndArrowKeysProposeTheirDeltas) {
         deltas.push_back(r.delta);
     }
     EXPECT_EQ(deltas, (std::vector<int>{-1, 1, -1, 1}));
+}
+
+TEST_F(MessageOrder, AnArrowHeldDownGoesOnProposingUntilReleased) {
+    auto* arrows = dynamic_cast<fw::qt::UpDownControl*>(widget(dialog, RecordingDialog::kSpin));
+    ASSERT_NE(arrows, nullptr);
+    const auto deltas = [&] { return dialog.of(Message::Notify, fw::UDN_DELTAPOS); };
+    QTest::mousePress(arrows, Qt::LeftButton, Qt::NoModifier, arrows->downArrowRect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deltas().size() >= 3; }, 3000));
+    QTest::mouseRelease(arrows, Qt::LeftButton, Qt::NoModifier, arrows->downArrowRect().center());
+    const size_t held = deltas().size();
+    QTest::qWait(300);
+    EXPECT_EQ(deltas().size(), held);
+    for (const Received& r : deltas()) {
+        EXPECT_EQ(r.delta, 1);
+    }
+}
+
+TEST_F(MessageOrder, EscapeCancelsWhicheverControlHasTheFocus) {
+    for (int id : {RecordingDialog::kList, RecordingDialog::kSave, RecordingDialog::kRemember,
+                   RecordingDialog::kSpin, RecordingDialog::kScale}) {
+        RecordingDialog other;
+        ASSERT_TRUE(show(other));
+        other.ListAddString(RecordingDialog::kList, "row");
+        keyClick(other, id, Qt::Key_Escape);
+        // An edit that had the focus also reports losing it as the window goes, after the cancel.
+        ASSERT_FALSE(other.commands.empty()) << id;
+        EXPECT_EQ(other.commands.front(), std::make_pair(fw::IDCANCEL, fw::BN_CLICKED)) << id;
+        EXPECT_TRUE(other.isEnded()) << id;
+    }
 }
 
 TEST_F(MessageOrder, TheArrowsAreNoTabStopButTakeTheFocusFromCode) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 #include "framework/qt/controls.h"
 #include "framework/qt/dialog_backend.h"
@@ -147,6 +148,9 @@ TEST_F(WindowLayout, TheWindowHasTheTemplatesSizeAndCannotBeResizedOrMinimized) 
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    const QPoint screenCentre = window->screen()->availableGeometry().center();
+    EXPECT_LE((window->frameGeometry().center() - screenCentre).manhattanLength(), 2)
+        << "centred on the screen";
     EXPECT_EQ(dialog.GetWindowText(), "");
     dialog.SetWindowText("Tolvik");
     EXPECT_EQ(window->windowTitle(), "Tolvik");
