@@ -48,12 +48,11 @@ int filterPosition(int filterIndex, int filterCount) {
 }
 
 std::string withDefaultExtension(const std::string& path, const std::string& extension) {
-    if (extension.empty()) {
-        return path;
-    }
-    const std::size_t nameStart =
-        path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
-    if (path.find('.', nameStart) != std::string::npos || nameStart == path.size()) {
+    const std::size_t separator = path.find_last_of('/');
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const bool hasName = nameStart < path.size();
+    const bool hasExtension = path.find('.', nameStart) != std::string::npos;
+    if (extension.empty() || !hasName || hasExtension) {
         return path;
     }
     return path + "." + extension;

@@ -41,6 +41,8 @@ class QtUiServices : public UiServices {
         const std::string shownCaption = caption.empty() ? AfxGetAppName() : caption;
         QMessageBox box(toQt(icon), QString::fromStdString(shownCaption), QString::fromStdString(text),
                         QMessageBox::Ok, ownerWindow(owner));
+        // A path in the text is shown as it is, never taken for markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
         return IDOK;
     }

@@ -38,7 +38,8 @@ void keyClick(const fw::CDialog& dialog, int id, Qt::Key key,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The key to whatever has the focus now.
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Focuses the control and types the text key by key.
+// Focuses the control and types the text key by key. Focus moved by Tab selects an edit's whole
+// text, so the typing replaces it; press End first to add to it.
 void typeText(const fw::CDialog& dialog, int id, const std::string& text);
 // Focuses the edit and pastes the text from the clipboard with Ctrl+V.
 void pasteText(const fw::CDialog& dialog, int id, const std::string& text);

@@ -84,6 +84,7 @@ TEST(ChooserSettings, TheDefaultExtensionGoesOnlyOnANameWithoutOne) {
         {"/out.d/Tolvik", "GBA", "/out.d/Tolvik.GBA"},  // a dot in the folder is no extension
         {"/out/Tolvik", "", "/out/Tolvik"},
         {"Tolvik", "GBA", "Tolvik.GBA"},
+        {"/out/", "GBA", "/out/"},  // no name to add to
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fw::qt::withDefaultExtension(c.path, c.extension), c.expected) << c.path;

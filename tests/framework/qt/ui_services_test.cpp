@@ -48,15 +48,18 @@ TEST(RealServices, AMessageBoxWithoutCaptionShowsTheApplicationsName) {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString shown;
     whenModalOpens<QMessageBox>([&](QMessageBox& box) {
         title = box.windowTitle();
         text = box.text();
         icon = box.icon();
+        shown = box.textFormat() == Qt::PlainText ? text : QString();
         box.accept();
     });
-    EXPECT_EQ(fw::AfxMessageBox(nullptr, "Can't write to /x.", {}, fw::MessageIcon::Error), fw::IDOK);
+    EXPECT_EQ(fw::AfxMessageBox(nullptr, "Can't write to /x/<b>out</b>.", {}, fw::MessageIcon::Error),
+              fw::IDOK);
     EXPECT_EQ(title.toStdString(), "tolvik-builder");
-    EXPECT_EQ(text.toStdString(), "Can't write to /x.");
+    EXPECT_EQ(shown.toStdString(), "Can't write to /x/<b>out</b>.") << "shown as plain text";
     EXPECT_EQ(icon, QMessageBox::Critical);
 
     whenModalOpens<QMessageBox>([&](QMessageBox& box) {
