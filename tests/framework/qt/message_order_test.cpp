@@ -276,5 +276,36 @@ TEST_F(MessageOrder, OnlyTheListTakesDrops) {
     EXPECT_TRUE(dialog.of(Message::DropFiles, 0).empty());
 }
 
+TEST(MessageTable, EntriesMatchByMessageCodeAndControlAndAnswerTheHandlersResult) {
+    RecordingDialog dialog;
+    fw::MessageEvent delta;
+    delta.message = Message::Notify;
+    delta.code = fw::UDN_DELTAPOS;
+    delta.controlId = RecordingDialog::kSpin;
+    delta.delta = -1;
+    EXPECT_EQ(dialog.SendMessage(delta), 1);
+    delta.controlId = RecordingDialog::kList;  // no entry for this control
+    EXPECT_EQ(dialog.SendMessage(delta), 0);
+
+    fw::MessageEvent click;
+    click.message = Message::Command;
+    click.code = fw::BN_CLICKED;
+    click.controlId = 1026;  // the table binds other buttons only
+    EXPECT_EQ(dialog.SendMessage(click), 0);
+    click.controlId = RecordingDialog::kSort;
+    EXPECT_EQ(dialog.SendMessage(click), 1);
+    click.code = fw::LBN_SELCHANGE;  // same control, a code it has no entry for
+    EXPECT_EQ(dialog.SendMessage(click), 0);
+
+    ASSERT_EQ(dialog.received.size(), 2u);
+    EXPECT_EQ(dialog.received[0].delta, -1);
+    EXPECT_EQ(dialog.received[1].controlId, RecordingDialog::kSort);
+    EXPECT_FALSE(dialog.isEnded());
+    const std::vector<std::pair<int, int>> commands{{1026, fw::BN_CLICKED},
+                                                    {RecordingDialog::kSort, fw::BN_CLICKED},
+                                                    {RecordingDialog::kSort, fw::LBN_SELCHANGE}};
+    EXPECT_EQ(dialog.commands, commands) << "every command passes OnCommand, with its code in the high half";
+}
+
 }  // namespace
 }  // namespace tolvik::test

@@ -299,6 +299,10 @@ TEST(Painting, ThePaintMessageDrawsTheIconWhereTheHandlerSays) {
     // The upper screen of the console, in the middle of the icon, lands at the same place.
     EXPECT_EQ(image.pixel(dialog.at + QPoint(16, 8)), icon.pixel(16, 8));
     EXPECT_NE(image.pixel(dialog.at + QPoint(16, 8)), image.pixel(2, 2));
+
+    window->showMinimized();
+    (void)window->grab();
+    EXPECT_TRUE(dialog.iconic);
 }
 
 }  // namespace
