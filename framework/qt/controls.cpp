@@ -234,8 +234,9 @@ void EditControl::focusOutEvent(QFocusEvent* event) {
 }
 
 UpDownControl::UpDownControl(QWidget* parent) : QWidget(parent), repeat_(new QTimer(this)) {
-    // Takes the focus from clicks and from code, but is no Tab stop.
-    setFocusPolicy(Qt::ClickFocus);
+    // A click on an arrow leaves the focus where it was; only code gives the control the focus
+    // (after a move, so the arrow keys go on moving the row). It is no Tab stop.
+    setFocusPolicy(Qt::NoFocus);
     // An arrow held down goes on proposing, after a pause, as the platform's does.
     connect(repeat_, &QTimer::timeout, this, [this] {
         // A box opened by the handler takes the mouse, and the release with it.

@@ -132,6 +132,7 @@ TEST_P(ArrowAtTheEnd, ChangesNothing) {
         clickRow(c.current);
     }
     const std::vector<std::string> before = rowNames();
+    focusOn(ids::kRomList);
 
     c.up ? spinUp() : spinDown();
 
@@ -139,10 +140,9 @@ TEST_P(ArrowAtTheEnd, ChangesNothing) {
     EXPECT_EQ(rowNames().size(), static_cast<std::size_t>(c.rows));
     EXPECT_EQ(w.selectedIndex(), c.rows == 0 ? -1 : c.current);
     EXPECT_EQ(w.ListGetCurSel(ids::kRomList), c.rows == 0 ? -1 : c.current);
+    EXPECT_EQ(w.focusedControl(), ids::kRomList);
 
-    // A click on the arrows focuses the control itself; the notification alone must leave the
-    // focus where it was, and keep the control's position.
-    focusOn(ids::kRomList);
+    // The notification alone, as the arrow keys send it, also keeps the control's position.
     const intptr_t answer = w.SendMessage({.message = fw::Message::Notify,
                                            .code = fw::UDN_DELTAPOS,
                                            .controlId = ids::kMoveSpin,

@@ -68,14 +68,13 @@ TEST_F(MessageOrder, FocusLossComesBeforeTheSelectionChangeOfAClickedRow) {
     EXPECT_EQ(dialog.received.at(1).selectionAtTheTime, 2);
 }
 
-TEST_F(MessageOrder, FocusLossComesBeforeTheArrowsDelta) {
+TEST_F(MessageOrder, ArrowClickLeavesTheFocusWhereItWas) {
     focus(dialog, RecordingDialog::kName);
     clickArrow(dialog, RecordingDialog::kSpin, true);
 
-    const std::vector<std::pair<Message, int>> expected{{Message::Command, fw::EN_KILLFOCUS},
-                                                        {Message::Notify, fw::UDN_DELTAPOS}};
+    const std::vector<std::pair<Message, int>> expected{{Message::Notify, fw::UDN_DELTAPOS}};
     EXPECT_EQ(sequence(), expected);
-    EXPECT_EQ(dialog.focusedControl(), RecordingDialog::kSpin);
+    EXPECT_EQ(dialog.focusedControl(), RecordingDialog::kName);
 }
 
 TEST_F(MessageOrder, ListChangesMadeByCodeAreSilent) {
@@ -209,7 +208,8 @@ TEST_F(MessageOrder, ModalLoopRunsUntilAPostedCloseEndsIt) {
 TEST_F(MessageOrder, ArrowsAndArrowKeysProposeTheirDeltas) {
     clickArrow(dialog, RecordingDialog::kSpin, true);
     clickArrow(dialog, RecordingDialog::kSpin, false);
-    pressKey(Qt::Key_Up);  // the click gave the control the focus
+    dialog.GotoDlgCtrl(RecordingDialog::kSpin);  // the arrow keys act only while it has the focus
+    pressKey(Qt::Key_Up);
     pressKey(Qt::Key_Down);
 
     std::vector<int> deltas;
