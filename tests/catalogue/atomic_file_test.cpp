@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "temp_folder.h"
+#include "tests/common/temp_folder.h"
 
 namespace tolvik {
 namespace {
 
-using testing::TempFolder;
+using testkit::TempFolder;
 
 const std::string kOld = "the old content, longer than what replaces it\r\n";
 

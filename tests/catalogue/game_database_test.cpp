@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "tests/common/temp_folder.h"
 
 namespace tolvik {
 namespace {
 
-using testing::TempFolder;
+using testkit::TempFolder;
 
 struct Expected {
     uint32_t crc;

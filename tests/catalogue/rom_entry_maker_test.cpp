@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "rom_builder.h"
-#include "temp_folder.h"
+#include "tests/common/rom_builder.h"
+#include "tests/common/temp_folder.h"
 
 namespace tolvik {
 namespace {
 
-using testing::RomBuilder;
-using testing::TempFolder;
+using testkit::noisyRom;
+using testkit::RomBuilder;
+using testkit::TempFolder;
 
 uint32_t zlibCrc(const std::string& bytes) {
     return static_cast<uint32_t>(
@@ -48,7 +49,7 @@ class RomEntryMakerTest : public ::testing::Test {
 };
 
 TEST_F(RomEntryMakerTest, NewGameGetsDetectedFlagsAndEntersTheDatabase) {
-    const RomBuilder rom = RomBuilder(0x20000).mode21({0x31, 2, 2, 0x80});
+    const RomBuilder rom = noisyRom(0x20000).mode21({0x31, 2, 2, 0x80});
     folder.put("Space_Race.smc", rom.body());
     const auto made = makeRomEntry(database, directory, "Space_Race.smc");
     ASSERT_TRUE(made);
@@ -74,7 +75,7 @@ TEST_F(RomEntryMakerTest, NewGameGetsDetectedFlagsAndEntersTheDatabase) {
 }
 
 TEST_F(RomEntryMakerTest, KnownGameKeepsItsRecordWhateverTheFileAndHeaderSay) {
-    const RomBuilder rom = RomBuilder(0x10000).mode21({0x21, 3, 2, 0x80});
+    const RomBuilder rom = noisyRom(0x10000).mode21({0x21, 3, 2, 0x80});
     GameRecord known;
     known.crc = zlibCrc(rom.body());
     known.setName("Stored Name");
@@ -100,7 +101,7 @@ TEST_F(RomEntryMakerTest, KnownGameKeepsItsRecordWhateverTheFileAndHeaderSay) {
 }
 
 TEST_F(RomEntryMakerTest, SecondCopyTakesWhatTheFirstStored) {
-    const RomBuilder rom(0x8000);
+    const RomBuilder rom = noisyRom(0x8000);
     folder.put("copy_one.smc", rom.body());
     folder.put("copy_two.smc", rom.withCopierHeader());
     auto first = makeRomEntry(database, directory, "copy_one.smc");
@@ -126,7 +127,7 @@ TEST_F(RomEntryMakerTest, EmptyFile) {
 }
 
 TEST_F(RomEntryMakerTest, CopierHeaderedMegabyte) {
-    const RomBuilder rom(1048576);
+    const RomBuilder rom = noisyRom(1048576);
     folder.put("headed.smc", rom.withCopierHeader());
     const auto made = makeRomEntry(database, directory, "headed.smc");
     ASSERT_TRUE(made);

@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "catalogue/game_record.h"
-#include "rom_builder.h"
-#include "temp_folder.h"
+#include "tests/common/rom_builder.h"
+#include "tests/common/temp_folder.h"
 
 namespace tolvik {
 namespace {
 
-using testing::HeaderWindow;
-using testing::RomBuilder;
-using testing::TempFolder;
+using testkit::HeaderWindow;
+using testkit::noisyRom;
+using testkit::RomBuilder;
+using testkit::TempFolder;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -59,7 +60,7 @@ TEST(RomInspection, SizeHeaderAndBodyCrcOfFiles) {
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = RomBuilder(c.rawSize).body();
+        const std::string bytes = noisyRom(c.rawSize).body();
         const File file = openRom(folder, "rom.smc", bytes);
         ASSERT_TRUE(file);
         const int64_t rounded = roundedFileSize(file.get());
@@ -154,7 +155,7 @@ TEST(RomInspection, MapModesEachWindowAccepts) {
 
 TEST(RomInspection, DetectsFromTheFileAfterItsCopierHeader) {
     TempFolder folder;
-    const RomBuilder rom = RomBuilder(0x10000).mode20({0x00, 0, 0, 0x00}).mode21({0x31, 3, 9, 0x80});
+    const RomBuilder rom = noisyRom(0x10000).mode20({0x00, 0, 0, 0x00}).mode21({0x31, 3, 9, 0x80});
     const File bare = openRom(folder, "bare.smc", rom.body());
     const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
     ASSERT_TRUE(bare && headed);
@@ -168,7 +169,7 @@ TEST(RomInspection, MissingBytesOfAShortFileCountAsZero) {
     TempFolder folder;
     // The mode 20 window is cut after its destination byte: the reset vector reads as 0, so the
     // window is invalid, but as the fallback its SRAM and destination bytes still count.
-    const RomBuilder cut = RomBuilder(0x7FD0 + 10).mode20({0x20, 2, 3, 0x80});
+    const RomBuilder cut = noisyRom(0x7FD0 + 10).mode20({0x20, 2, 3, 0x80});
     const File cutFile = openRom(folder, "cut.smc", cut.body());
     ASSERT_TRUE(cutFile);
     EXPECT_EQ(detectRomFlags(cutFile.get(), 0), FLAG_PAL | FLAG_SRAM);
@@ -182,7 +183,7 @@ TEST(RomInspection, MissingBytesOfAShortFileCountAsZero) {
 
 TEST(RomInspection, BankSizedBodyIsTheSameGameWithOrWithoutCopierHeader) {
     TempFolder folder;
-    const RomBuilder rom = RomBuilder(4 * 32768).mode21({0x21, 1, 2, 0x80});
+    const RomBuilder rom = noisyRom(4 * 32768).mode21({0x21, 1, 2, 0x80});
     const File bare = openRom(folder, "bare.smc", rom.body());
     const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
     ASSERT_TRUE(bare && headed);
