@@ -10,14 +10,15 @@
 #include <string>
 
 #include "framework/profile.h"
-#include "temp_folder.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
 using namespace tolvik::fw;
-using tolvik::test::readBytes;
-using tolvik::test::TempFolder;
-using tolvik::test::writeBytes;
+using tolvik::testkit::readText;
+using tolvik::testkit::TempFolder;
+using tolvik::testkit::writeFile;
 
 TEST(ProfileFile, MissingFileGivesTheDefaults) {
     TempFolder folder;
@@ -29,7 +30,7 @@ TEST(ProfileFile, MissingFileGivesTheDefaults) {
 TEST(ProfileFile, MissingSectionOrKeyGivesTheDefault) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
-    writeBytes(file, "[config]\r\nsavelist=0\r\n");
+    writeFile(file, "[config]\r\nsavelist=0\r\n");
     EXPECT_EQ(GetPrivateProfileInt("romlist", "count", 5, file), 5);
     EXPECT_EQ(GetPrivateProfileInt("config", "count", 5, file), 5);
     EXPECT_EQ(GetPrivateProfileString("config", "romdir", "dflt", file), "dflt");
@@ -51,7 +52,7 @@ TEST(ProfileFile, IntegerReadsLeadingNumberAndZeroForText) {
           IntCase{"010", 10}, IntCase{"2147483647", 2147483647}, IntCase{"-2147483648", -2147483647 - 1},
           IntCase{"4294967297", 1}}) {
         SCOPED_TRACE(c.value);
-        writeBytes(file, std::string("[n]\nv=") + c.value + "\n");
+        writeFile(file, std::string("[n]\nv=") + c.value + "\n");
         EXPECT_EQ(GetPrivateProfileInt("n", "v", 99, file), c.expected);
     }
 }
@@ -62,7 +63,7 @@ TEST(ProfileFile, WriteCreatesTheFileWithCrLf) {
     ASSERT_TRUE(WritePrivateProfileString("config", "savelist", "1", file));
     ASSERT_TRUE(WritePrivateProfileString("romlist", "count", "2", file));
     ASSERT_TRUE(WritePrivateProfileString("config", "romdir", "/roms", file));
-    EXPECT_EQ(readBytes(file), "[config]\r\nsavelist=1\r\nromdir=/roms\r\n[romlist]\r\ncount=2\r\n");
+    EXPECT_EQ(readText(file), "[config]\r\nsavelist=1\r\nromdir=/roms\r\n[romlist]\r\ncount=2\r\n");
     EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), "/roms");
 }
 
@@ -70,9 +71,9 @@ TEST(ProfileFile, WriteKeepsCommentsAndOtherSectionsByteForByte) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     const std::string before = "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=1\r\n";
-    writeBytes(file, before);
+    writeFile(file, before);
     ASSERT_TRUE(WritePrivateProfileString("config", "savelist", "0", file));
-    EXPECT_EQ(readBytes(file), "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=0\r\n");
+    EXPECT_EQ(readText(file), "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=0\r\n");
 }
 
 TEST(ProfileFile, LongValueReadWhole) {
@@ -86,9 +87,9 @@ TEST(ProfileFile, LongValueReadWhole) {
 TEST(ProfileFile, WriteOfUnwritableValueFailsAndKeepsTheFile) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
-    writeBytes(file, "[a]\nk=1\n");
+    writeFile(file, "[a]\nk=1\n");
     EXPECT_FALSE(WritePrivateProfileString("a", "k", "1\n[b]\nj=2", file));
-    EXPECT_EQ(readBytes(file), "[a]\nk=1\n");
+    EXPECT_EQ(readText(file), "[a]\nk=1\n");
 }
 
 TEST(ProfileFile, WriteWhereAFolderStandsFails) {
@@ -126,7 +127,7 @@ TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     const std::string before = "[config]\r\nsavelist=1\r\n";
-    writeBytes(file, before);
+    writeFile(file, before);
     ::chmod(file.c_str(), 0644);
     ::chmod(folder.path().c_str(), 0555);
     EXPECT_FALSE(
@@ -135,7 +136,7 @@ TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
     EXPECT_TRUE(
         runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 1; }));
     ::chmod(folder.path().c_str(), 0755);
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readText(file), before);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path().filename(), "Tolvik.ini");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
@@ -145,7 +146,7 @@ TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     const std::string before = "[config]\r\nsavelist=1\r\nromdir=/roms\r\n";
-    writeBytes(file, before);
+    writeFile(file, before);
     ::chmod(folder.path().c_str(), 0777);
     ::chmod(file.c_str(), 0222);
     EXPECT_FALSE(
@@ -153,7 +154,7 @@ TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
     EXPECT_TRUE(
         runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 9; }));
     ::chmod(file.c_str(), 0644);
-    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(readText(file), before);
 }
 
 }  // namespace

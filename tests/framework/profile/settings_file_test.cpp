@@ -5,14 +5,15 @@
 #include <string>
 
 #include "app/settings_keys.h"
-#include "temp_folder.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
 using tolvik::SettingsFile;
-using tolvik::test::readBytes;
-using tolvik::test::TempFolder;
-using tolvik::test::writeBytes;
+using tolvik::testkit::readText;
+using tolvik::testkit::TempFolder;
+using tolvik::testkit::writeFile;
 
 TEST(SettingsFile, DefaultsWithoutAFile) {
     TempFolder folder;
@@ -37,13 +38,13 @@ TEST(SettingsFile, StoredValuesReadBackInTheirForms) {
     EXPECT_EQ(settings.rememberedPath(0), "/home/me/snes roms/a.smc");
     EXPECT_EQ(settings.rememberedPath(11), "/b.smc");
     EXPECT_EQ(settings.rememberedPath(1), "");
-    EXPECT_EQ(readBytes(settings.path()),
+    EXPECT_EQ(readText(settings.path()),
               "[config]\r\nsavelist=0\r\nromdir=/home/me/snes roms\r\n"
               "[romlist]\r\ncount=12\r\n0=/home/me/snes roms/a.smc\r\n11=/b.smc\r\n");
 
     settings.storeRememberList(true);
     EXPECT_TRUE(settings.rememberList());
-    EXPECT_NE(readBytes(settings.path()).find("savelist=1\r\n"), std::string::npos);
+    EXPECT_NE(readText(settings.path()).find("savelist=1\r\n"), std::string::npos);
 }
 
 TEST(SettingsFile, SavelistZeroClearsAnythingElseSets) {
@@ -56,7 +57,7 @@ TEST(SettingsFile, SavelistZeroClearsAnythingElseSets) {
     for (const Row& row : {Row{"0", false}, Row{"1", true}, Row{"2", true}, Row{"-1", true}, Row{"00", false},
                            Row{"no", false}, Row{"", false}}) {
         SCOPED_TRACE(row.text);
-        writeBytes(settings.path(), std::string("[config]\r\nsavelist=") + row.text + "\r\n");
+        writeFile(settings.path(), std::string("[config]\r\nsavelist=") + row.text + "\r\n");
         EXPECT_EQ(settings.rememberList(), row.remember);
     }
 }
@@ -66,7 +67,7 @@ TEST(SettingsFile, EveryReadSeesTheFileAsItIsNow) {
     SettingsFile settings(folder.file("Tolvik.ini"));
     settings.recordCount(3);
     EXPECT_EQ(settings.rememberedCount(), 3);
-    writeBytes(settings.path(), "[romlist]\ncount=5\n2=/x/y.smc\n");
+    writeFile(settings.path(), "[romlist]\ncount=5\n2=/x/y.smc\n");
     EXPECT_EQ(settings.rememberedCount(), 5);
     EXPECT_EQ(settings.rememberedPath(2), "/x/y.smc");
     settings.setPath(folder.file("Other.ini"));
