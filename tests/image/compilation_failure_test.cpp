@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,17 +11,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 #include "image_test_support.h"
+#include "tests/common/tmpfs_mount.h"
 
 namespace tolvik {
 namespace {
 
 using namespace test;
+using testkit::TmpfsMount;
 
 CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::string& output,
                               const std::string& emulatorImage) {
@@ -37,10 +39,10 @@ CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::s
 }
 
 TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
-    TempDir temp;
-    writeBytes(temp.file("a.smc"), patternBytes(100, 1));  // block of 64 + 100
-    writeBytes(temp.file("b.smc"), patternBytes(40, 2));   // block of 64 + 40
-    writeBytes(temp.file("small.bin"), patternBytes(9, 3));
+    TempFolder temp;
+    writeFile(temp.file("a.smc"), patternBytes(100, 1));  // block of 64 + 100
+    writeFile(temp.file("b.smc"), patternBytes(40, 2));   // block of 64 + 40
+    writeFile(temp.file("small.bin"), patternBytes(9, 3));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a"),
                                            makeEntry(temp.path(), "b.smc", "b")};
     const uint64_t kE = builtinEmulatorImage().size();
@@ -79,8 +81,8 @@ TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
 }
 
 TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
-    TempDir temp;
-    writeBytes(temp.file("a.smc"), patternBytes(100, 1));
+    TempFolder temp;
+    writeFile(temp.file("a.smc"), patternBytes(100, 1));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
     RecordingRecorder recorder;
     const std::string output = temp.file("no-such-folder/Tolvik.ds.gba");
@@ -99,7 +101,7 @@ TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
 // A body longer than a header's romSize can describe cannot go into an image. A sparse file
 // makes one without using the disk.
 TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) {
-    TempDir temp;
+    TempFolder temp;
     const std::string huge = temp.file("huge.smc");
     {
         const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -112,7 +114,7 @@ TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) 
     }
     const Bytes previous = patternBytes(3000, 7);
     const std::string output = temp.file("Tolvik.ds.gba");
-    writeBytes(output, previous);
+    writeFile(output, previous);
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "huge.smc", "huge")};
 
     const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
@@ -120,9 +122,7 @@ TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "Can't write to " + output + ".");
     EXPECT_EQ(readBytes(output), previous);
-    auto names = temp.names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Tolvik.ds.gba", "huge.smc"}));
+    EXPECT_EQ(temp.names(), (std::set<std::string>{"Tolvik.ds.gba", "huge.smc"}));
 }
 
 // The allocation fails for real in a child process whose address space is capped.
@@ -130,7 +130,7 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #else
-    TempDir temp;
+    TempFolder temp;
     const std::string rom = temp.file("big.smc");
     {
         const int fd = ::open(rom.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -173,40 +173,18 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
 #endif
 }
 
-// A small tmpfs as the output folder, for the full-device and read-only cases. Needs root.
-class ScratchMount {
-  public:
-    explicit ScratchMount(const std::string& dir) : dir_(dir) {
-        std::filesystem::create_directories(dir_);
-        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~ScratchMount() {
-        if (mounted_) {
-            ::umount2(dir_.c_str(), MNT_DETACH);
-        }
-    }
-    bool mounted() const { return mounted_; }
-    bool makeReadOnly() {
-        return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-  private:
-    std::string dir_;
-    bool mounted_ = false;
-};
-
 TEST(CompilationFailure, AFullDeviceFailsTheBuildAndKeepsThePreviousImage) {
-    TempDir temp;
-    ScratchMount mount(temp.file("small"));
+    TempFolder temp;
+    TmpfsMount mount(temp.file("small"), "size=64k");
     if (!mount.mounted()) {
         GTEST_SKIP() << "needs root and a tmpfs mount";
     }
     // More than the 64 KiB device holds, whatever emulator image is built in.
-    writeBytes(temp.file("a.smc"), patternBytes(128 * 1024, 1));
+    writeFile(temp.file("a.smc"), patternBytes(128 * 1024, 1));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
     const std::string output = temp.file("small/Tolvik.ds.gba");
     const Bytes previous = patternBytes(2000, 4);
-    writeBytes(output, previous);
+    writeFile(output, previous);
 
     const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
 
@@ -217,17 +195,17 @@ TEST(CompilationFailure, AFullDeviceFailsTheBuildAndKeepsThePreviousImage) {
 }
 
 TEST(CompilationFailure, AReadOnlyFolderFailsBeforeAnythingIsWritten) {
-    TempDir temp;
-    ScratchMount mount(temp.file("ro"));
+    TempFolder temp;
+    TmpfsMount mount(temp.file("ro"), "size=64k");
     if (!mount.mounted()) {
         GTEST_SKIP() << "needs root and a tmpfs mount";
     }
-    writeBytes(temp.file("a.smc"), patternBytes(100, 1));
+    writeFile(temp.file("a.smc"), patternBytes(100, 1));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
     const std::string output = temp.file("ro/Tolvik.ds.gba");
     const Bytes previous = patternBytes(2000, 4);
-    writeBytes(output, previous);
-    ASSERT_TRUE(mount.makeReadOnly());
+    writeFile(output, previous);
+    ASSERT_TRUE(mount.remountReadOnly());
     RecordingRecorder recorder;
     CompilationRequest r = requestFor(entries, output, "");
     r.recorder = &recorder;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,13 @@ class CompilationLayout : public ::testing::Test {
 
     Bytes output() const { return readBytes(temp.file("Tolvik.ds.gba")); }
 
-    TempDir temp;
+    TempFolder temp;
 };
 
 TEST_F(CompilationLayout, WithoutAnEmulatorFileTheBuiltinImageComesFirstAndTheCountFollowsIt) {
     const Bytes romA = patternBytes(1000, 1), romB = patternBytes(2048, 2);
-    writeBytes(temp.file("a.smc"), romA);
-    writeBytes(temp.file("b.smc"), romB);
+    writeFile(temp.file("a.smc"), romA);
+    writeFile(temp.file("b.smc"), romB);
     std::vector<RomEntry> entries = {makeEntry(dir(), "a.smc", "Super game"),
                                      makeEntry(dir(), "b.smc", "Star")};
     entries[0].record.crc = 0xDEADBEEF;
@@ -95,12 +96,12 @@ TEST_F(CompilationLayout, AnEmulatorFileIsCopiedWholeWithZeroFillAndTheCountFoll
         {"a multiple of 4", 16, 16},
         {"empty: the image starts with the count", 0, 0},
     };
-    writeBytes(temp.file("a.smc"), patternBytes(40, 3));
+    writeFile(temp.file("a.smc"), patternBytes(40, 3));
     const std::vector<RomEntry> entries = {makeEntry(dir(), "a.smc", "a")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes emulator = patternBytes(c.fileSize, 9);
-        writeBytes(temp.file(kEmulatorImageFileName), emulator);
+        writeFile(temp.file(kEmulatorImageFileName), emulator);
 
         const CompilationResult result = writeCompilation(request(entries));
 
@@ -118,7 +119,7 @@ TEST_F(CompilationLayout, AnEmulatorFileIsCopiedWholeWithZeroFillAndTheCountFoll
 
 TEST_F(CompilationLayout, AFolderNamedLikeTheEmulatorFileIsNotAnEmulatorImage) {
     std::filesystem::create_directory(temp.file(kEmulatorImageFileName));
-    writeBytes(temp.file("a.smc"), patternBytes(40, 3));
+    writeFile(temp.file("a.smc"), patternBytes(40, 3));
     const std::vector<RomEntry> entries = {makeEntry(dir(), "a.smc", "a")};
 
     const CompilationResult result = writeCompilation(request(entries));
@@ -154,7 +155,7 @@ TEST_F(CompilationLayout, EachBodyIsItsFileFromTheHeaderOnWithZeroFillAndRomSize
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const std::string name = "rom" + std::to_string(i) + ".smc";
         files.push_back(patternBytes(cases[i].fileSize, static_cast<uint8_t>(i)));
-        writeBytes(temp.file(name), files.back());
+        writeFile(temp.file(name), files.back());
         entries.push_back(makeEntry(dir(), name, cases[i].what, cases[i].headerSize));
         entries.back().record.romSize = cases[i].recordedRomSize;
     }
@@ -175,7 +176,7 @@ TEST_F(CompilationLayout, EachBodyIsItsFileFromTheHeaderOnWithZeroFillAndRomSize
 
 TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheKeys) {
     for (const char* name : {"a.smc", "b.smc", "c.smc"}) {
-        writeBytes(temp.file(name), patternBytes(100, static_cast<uint8_t>(name[0])));
+        writeFile(temp.file(name), patternBytes(100, static_cast<uint8_t>(name[0])));
     }
     const std::vector<RomEntry> entries = {makeEntry(dir(), "a.smc", "first"),
                                            makeEntry(dir(), "b.smc", "second"),
@@ -202,8 +203,8 @@ TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheKeys) {
 }
 
 TEST_F(CompilationLayout, TheCountKeyComesFirstAndEachRowKeyJustBeforeItsBlock) {
-    writeBytes(temp.file("a.smc"), patternBytes(100, 1));  // body 100
-    writeBytes(temp.file("c.smc"), patternBytes(10, 2));   // body 12
+    writeFile(temp.file("a.smc"), patternBytes(100, 1));  // body 100
+    writeFile(temp.file("c.smc"), patternBytes(10, 2));   // body 12
     const std::vector<RomEntry> entries = {
         makeEntry(dir(), "a.smc", "a"), makeEntry(dir(), "missing.smc", "b"), makeEntry(dir(), "c.smc", "c")};
     EventLog log;
@@ -227,13 +228,13 @@ TEST_F(CompilationLayout, TheCountKeyComesFirstAndEachRowKeyJustBeforeItsBlock) 
         "write 12" + at(232), "overwrite 4" + at(0),
     };
     EXPECT_EQ(log.events, expected);
-    EXPECT_EQ(le32At(sink.bytes(), e), 2u);
+    EXPECT_EQ(le32(sink.bytes(), e), 2u);
     EXPECT_EQ(result.imageSize, e + 244);
 }
 
 TEST_F(CompilationLayout, APatchChangesTheBodyIncludingFillBytesAndUpperCasesTheSharedText) {
     const Bytes rom = patternBytes(10, 5);  // body 12: bytes 10 and 11 are fill
-    writeBytes(temp.file("a.smc"), rom);
+    writeFile(temp.file("a.smc"), rom);
     std::vector<RomEntry> entries = {makeEntry(dir(), "a.smc", "a")};
     const PatchText shared = std::make_shared<std::string>("|2=ab,a=beef,c=11\n");
     entries[0].record.patchText = shared;
@@ -255,17 +256,15 @@ TEST_F(CompilationLayout, APatchChangesTheBodyIncludingFillBytesAndUpperCasesThe
 }
 
 TEST_F(CompilationLayout, AnExistingImageIsReplacedAndNoTemporaryFileStays) {
-    writeBytes(temp.file("Tolvik.ds.gba"), Bytes(5000, 0xEE));
-    writeBytes(temp.file("a.smc"), patternBytes(8, 1));
+    writeFile(temp.file("Tolvik.ds.gba"), Bytes(5000, 0xEE));
+    writeFile(temp.file("a.smc"), patternBytes(8, 1));
     const std::vector<RomEntry> entries = {makeEntry(dir(), "a.smc", "a")};
 
     const CompilationResult result = writeCompilation(request(entries));
 
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(output().size(), builtinLength() + 4 + 64 + 8);
-    auto names = temp.names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Tolvik.ds.gba", "a.smc"}));
+    EXPECT_EQ(temp.names(), (std::set<std::string>{"Tolvik.ds.gba", "a.smc"}));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace tolvik {
 namespace {
 
 using test::Bytes;
-using test::le32At;
+using test::le32;
 
 TEST(ScaleIn256ths, PercentBecomes256thsTruncatedNeverNegativeAndClamped) {
     const struct {
@@ -51,15 +51,15 @@ TEST(EncodeGameHeader, FieldsAreLittleEndianInRecordOrder) {
     const auto header = encodeGameHeader(record, 0x00102030);
     const Bytes bytes(header.begin(), header.end());
 
-    EXPECT_EQ(le32At(bytes, 32), 0x00102030u);
+    EXPECT_EQ(le32(bytes, 32), 0x00102030u);
     EXPECT_EQ(bytes[32], 0x30);  // low byte first whatever the host's order
-    EXPECT_EQ(le32At(bytes, 36), 0xA1B2C3D4u);
-    EXPECT_EQ(le32At(bytes, 40), 0x00120013u);
-    EXPECT_EQ(le32At(bytes, 44), 0x01020304u);
-    EXPECT_EQ(le32At(bytes, 48), 0x7E0010u);
-    EXPECT_EQ(le32At(bytes, 52), 0x7E0020u);
-    EXPECT_EQ(le32At(bytes, 56), 256u);
-    EXPECT_EQ(le32At(bytes, 60), 0xFFFFFFFDu);
+    EXPECT_EQ(le32(bytes, 36), 0xA1B2C3D4u);
+    EXPECT_EQ(le32(bytes, 40), 0x00120013u);
+    EXPECT_EQ(le32(bytes, 44), 0x01020304u);
+    EXPECT_EQ(le32(bytes, 48), 0x7E0010u);
+    EXPECT_EQ(le32(bytes, 52), 0x7E0020u);
+    EXPECT_EQ(le32(bytes, 56), 256u);
+    EXPECT_EQ(le32(bytes, 60), 0xFFFFFFFDu);
 }
 
 TEST(EncodeGameHeader, NameIsUpperCasedAndEverythingAfterItsTerminatorIsZero) {

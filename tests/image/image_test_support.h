@@ -1,16 +1,11 @@
 #pragma once
-// Helpers for the image tests: a temporary folder, files written from bytes, a reader of
-// compilation images that knows only the file format, and sinks and recorders that log or fail.
+// Helpers for the image tests: ROM bytes and entries, and sinks and recorders that log or fail. The
+// temporary folder, file helpers and the reader of compilation images come from tests/common.
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,50 +13,20 @@
 #include "catalogue/atomic_file.h"
 #include "catalogue/game_record.h"
 #include "image/image_writer.h"
+#include "tests/common/files.h"
+#include "tests/common/image_walk.h"
+#include "tests/common/temp_folder.h"
 
 namespace tolvik::test {
 
-using Bytes = std::vector<uint8_t>;
-
-class TempDir {
-  public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("tolvik-image-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& item : std::filesystem::directory_iterator(path_)) {
-            found.push_back(item.path().filename().string());
-        }
-        return found;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testkit::Bytes;
+using testkit::le32;
+using testkit::readBytes;
+using testkit::TempFolder;
+using testkit::WalkedBlock;
+using testkit::WalkedImage;
+using testkit::walkImage;
+using testkit::writeFile;
 
 // Distinct non-zero bytes, so a body taken from the wrong offset or zeroed shows.
 inline Bytes patternBytes(std::size_t size, uint8_t seed) {
@@ -80,65 +45,6 @@ inline RomEntry makeEntry(const std::string& directory, const std::string& fileN
     entry.headerSize = headerSize;
     entry.record.setName(name);
     return entry;
-}
-
-inline uint32_t le32At(const Bytes& bytes, std::size_t at) {
-    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-           uint32_t(bytes[at + 3]) << 24;
-}
-
-// One game block as the handheld finds it.
-struct WalkedBlock {
-    Bytes nameField;  // all 32 bytes
-    int32_t romSize = 0;
-    uint32_t crc = 0, flags = 0, evenMoreSettings = 0, address = 0, address2 = 0;
-    int32_t scale = 0, offset = 0;
-    Bytes body;
-
-    std::string name() const {
-        const auto nul = std::find(nameField.begin(), nameField.end(), uint8_t{0});
-        return std::string(nameField.begin(), nul);
-    }
-};
-
-struct WalkedImage {
-    bool ok = false;  // the blocks end exactly at the end of the file
-    int32_t count = 0;
-    std::vector<WalkedBlock> blocks;
-};
-
-// Reads the count at `emulatorLength` and then the blocks by their romSize, as the handheld does.
-inline WalkedImage walkImage(const Bytes& image, std::size_t emulatorLength) {
-    WalkedImage walked;
-    if (image.size() < emulatorLength + 4) {
-        return walked;
-    }
-    walked.count = static_cast<int32_t>(le32At(image, emulatorLength));
-    std::size_t at = emulatorLength + 4;
-    for (int32_t i = 0; i < walked.count; ++i) {
-        if (image.size() - at < kGameHeaderSize) {
-            return walked;
-        }
-        WalkedBlock block;
-        block.nameField.assign(image.begin() + at, image.begin() + at + 32);
-        block.romSize = static_cast<int32_t>(le32At(image, at + 32));
-        block.crc = le32At(image, at + 36);
-        block.flags = le32At(image, at + 40);
-        block.evenMoreSettings = le32At(image, at + 44);
-        block.address = le32At(image, at + 48);
-        block.address2 = le32At(image, at + 52);
-        block.scale = static_cast<int32_t>(le32At(image, at + 56));
-        block.offset = static_cast<int32_t>(le32At(image, at + 60));
-        at += kGameHeaderSize;
-        if (block.romSize < 0 || image.size() - at < static_cast<std::size_t>(block.romSize)) {
-            return walked;
-        }
-        block.body.assign(image.begin() + at, image.begin() + at + block.romSize);
-        at += static_cast<std::size_t>(block.romSize);
-        walked.blocks.push_back(std::move(block));
-    }
-    walked.ok = at == image.size();
-    return walked;
 }
 
 // The order in which the writer touched the sink and the recorder, with the sink's size at each
