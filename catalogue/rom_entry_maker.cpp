@@ -43,6 +43,13 @@ std::optional<Inspection> inspectFile(const std::string& path) {
 std::string deriveGameName(std::string_view fileName) {
     // The cut to the name field's length comes first, so a '.' beyond it never counts.
     std::string name(fileName.substr(0, kMaxNameLength));
+    // File names here may hold line ends and '|', which the database file cannot carry in a name:
+    // saved, they would split the line or shift its fields and corrupt the records that follow.
+    for (char& c : name) {
+        if (c == '|' || c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
     if (const auto dot = name.rfind('.'); dot != std::string::npos) {
         name.erase(dot);
     }

@@ -35,10 +35,30 @@ TEST(RomEntryMaker, DerivedNames) {
         {"NoExtension", "NoExtension"},
         {".smc", ""},
         {"Quest_of_the_Long_Names_2.1_Deluxe.smc", "Quest of the Long Names 2"},
+        // Characters the database file cannot hold in a name become blanks.
+        {"a\n87654321|evil.smc", "a 87654321 evil"},
+        {"Line\r\n.smc", "Line "},
     };
     for (const auto& [fileName, name] : cases) {
         EXPECT_EQ(deriveGameName(fileName), name) << fileName;
     }
+}
+
+TEST(RomEntryMaker, NameFromAnOddFileNameSurvivesTheDatabaseFile) {
+    TempFolder folder;
+    const std::string fileName = "a\n87654321|evil.smc";
+    folder.put(fileName, std::string(0x8000, '\x5a'));
+    GameDatabase database;
+    const auto made = makeRomEntry(database, std::make_shared<const std::string>(folder.path()), fileName);
+    ASSERT_TRUE(made);
+
+    GameDatabase reloaded;
+    parseDatabase(reloaded, formatDatabase(database));
+
+    ASSERT_EQ(reloaded.records.size(), 1u);
+    const GameRecord& record = reloaded.records.begin()->second;
+    EXPECT_EQ(record.crc, made->entry.record.crc);
+    EXPECT_EQ(record.nameView(), made->entry.record.nameView());
 }
 
 class RomEntryMakerTest : public ::testing::Test {
