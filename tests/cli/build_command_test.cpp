@@ -41,7 +41,7 @@ class BuildCommand : public testing::Test {
         return parseJson(run.out);
     }
 
-    TempDir dir;
+    TempFolder dir;
     const RomFixture known{0x8000, false, 1, HeaderWindow{false, 0x20, 3, 2}};
     const RomFixture odd{301, false, 3, {}};  // below 512 after rounding: no copier header
     const RomFixture headered{0x10000, true, 4, HeaderWindow{true, 0x21, 1, 2}};

@@ -5,35 +5,22 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include <sys/mount.h>
-#include <unistd.h>
+#include <set>
 
 #include "cli_test_support.h"
+#include "tests/common/tmpfs_mount.h"
 
 namespace tolvik::cli::test {
 namespace {
 
 // A 64 KiB tmpfs on a folder of the test's temporary folder, unmounted at the end.
-class SmallDevice {
+class SmallDevice : public testkit::TmpfsMount {
   public:
-    explicit SmallDevice(const std::filesystem::path& where) : where_(where) {
-        std::filesystem::create_directories(where_);
-        mounted_ = geteuid() == 0 && ::mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallDevice() {
-        if (mounted_) {
-            ::umount(where_.c_str());
-        }
-    }
-    bool mounted() const { return mounted_; }
-    bool makeReadOnly() {
-        return ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-    }
+    explicit SmallDevice(const std::filesystem::path& where) : TmpfsMount(where, "size=64k") {}
     // Writes a filler file until no byte more fits.
     void fill() {
         std::string chunk(4096, 'F');
-        FILE* filler = std::fopen((where_ / "filler").c_str(), "wb");
+        FILE* filler = std::fopen((path() / "filler").c_str(), "wb");
         ASSERT_NE(filler, nullptr);
         while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size() &&
                std::fflush(filler) == 0) {
@@ -41,17 +28,9 @@ class SmallDevice {
         std::fclose(filler);
     }
     std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(where_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
+        const std::set<std::string> found = testkit::namesIn(path());
+        return {found.begin(), found.end()};
     }
-
-  private:
-    std::filesystem::path where_;
-    bool mounted_ = false;
 };
 
 class BuildFaults : public testing::Test {
@@ -61,7 +40,7 @@ class BuildFaults : public testing::Test {
         writeFile(dir.file("quorvane.dat"), database);
     }
 
-    TempDir dir;
+    TempFolder dir;
     const std::string database = "0A1B2C3D|Demo Quest|3|0|0|0|64|0\r\n";
     const std::string earlierImage = "an earlier image";
 };
@@ -88,7 +67,7 @@ TEST_F(BuildFaults, OutputInAReadOnlyFolderKeepsTheEarlierImage) {
         GTEST_SKIP() << "needs root and tmpfs";
     }
     writeFile(dir.file("ro/out.gba"), earlierImage);
-    ASSERT_TRUE(device.makeReadOnly());
+    ASSERT_TRUE(device.remountReadOnly());
     const CommandRun run = runCli({"build", "--output", "ro/out.gba", "game.smc"}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Can't write to " + dir.file("ro/out.gba") + ".\n");

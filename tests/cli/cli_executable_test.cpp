@@ -20,8 +20,8 @@ struct ProcessRun {
 };
 
 // Runs the executable in `folder`; stdout and stderr go to files of `capture`.
-ProcessRun runExecutable(const std::vector<std::string>& args, const TempDir& folder,
-                         const TempDir& capture) {
+ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
+                         const TempFolder& capture) {
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
     const pid_t child = fork();
     if (child == 0) {
@@ -58,7 +58,7 @@ class Executable : public testing::Test {
         writeFile(folder.file("second.smc"), makeRom({1000, true, 2, {}}));
         writeFile(folder.file("quorvane.dat"), "");
     }
-    TempDir folder, capture;
+    TempFolder folder, capture;
 };
 
 TEST_F(Executable, BuildsWithTheDefaultsAndReadsTheImageBack) {

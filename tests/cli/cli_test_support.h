@@ -1,31 +1,23 @@
 #pragma once
-// Fixtures for the CLI's tests: a temporary folder, ROMs synthesised byte by byte, a database file,
-// and running a command in-process with its output captured.
+// Fixtures for the CLI's tests: ROMs described by size, seed and header window, and running a
+// command in-process with its output captured. Folders and files come from tests/common.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/common/files.h"
+#include "tests/common/reference_crc.h"
+#include "tests/common/temp_folder.h"
+
 namespace tolvik::cli::test {
 
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
-
-void writeFile(const std::string& path, std::string_view bytes);
-std::optional<std::string> readFile(const std::string& path);
+using testkit::readFile;
+using testkit::referenceCrc;  // bit by bit, apart from the program's CRC
+using testkit::TempFolder;
+using testkit::writeFile;
 
 // The internal header window the detection reads, planted at $FFD0 of the chosen mapping.
 struct HeaderWindow {
@@ -46,7 +38,6 @@ struct RomFixture {
 std::string makeRom(const RomFixture& rom);
 // The body a ROM file contributes: without its copier header.
 std::string romBody(const RomFixture& rom);
-uint32_t referenceCrc(std::string_view bytes);  // zlib's crc32
 
 struct CommandRun {
     int status = -1;
@@ -55,6 +46,6 @@ struct CommandRun {
 };
 
 // Runs "tolvik-cli ARGS..." in-process with `dir` as the current folder.
-CommandRun runCli(const std::vector<std::string>& args, const TempDir& dir, bool progress = false);
+CommandRun runCli(const std::vector<std::string>& args, const TempFolder& dir, bool progress = false);
 
 }  // namespace tolvik::cli::test

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 TEST(ImageWalker, FileThatCannotBeReadIsAnError) {
-    test::TempDir dir;
+    test::TempFolder dir;
     const ImageWalk result = walkImageFile(dir.file("missing.gba"), 0);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("missing.gba"), std::string::npos);

@@ -28,7 +28,7 @@ class InfoCommand : public testing::Test {
         writeFile(dir.file("quorvane.dat"), database);
     }
 
-    TempDir dir;
+    TempFolder dir;
     const RomFixture known{0x10000, false, 1, HeaderWindow{false, 0x20, 3, 2}};
     const RomFixture fresh{0x10000, false, 2, HeaderWindow{true, 0x21, 0, 1}};
     const RomFixture headered{0x10000, true, 2, HeaderWindow{true, 0x21, 0, 1}};  // fresh's body

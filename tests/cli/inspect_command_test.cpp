@@ -24,7 +24,7 @@ class InspectCommand : public testing::Test {
         ASSERT_EQ(image.size(), kEmulatorSize + 4 + 64 + 40 + 64 + 20);
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string image;
 };
 

@@ -16,7 +16,7 @@ struct UsageCase {
 class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageErrors, ExitWithTwoAndShowTheUsage) {
-    TempDir dir;
+    TempFolder dir;
     const CommandRun run = runCli(GetParam().args, dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(Help, EachCommandPrintsItsUsageOnStdout) {
-    TempDir dir;
+    TempFolder dir;
     for (const auto& [args, synopsis] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--help"}, "Usage: tolvik-cli COMMAND"},
              {{"info", "--help"}, "Usage: tolvik-cli info [--database PATH] [--json] ROM..."},
@@ -64,14 +64,14 @@ TEST(Help, EachCommandPrintsItsUsageOnStdout) {
 }
 
 TEST(Version, NamesTheProjectVersion) {
-    TempDir dir;
+    TempFolder dir;
     const CommandRun run = runCli({"--version"}, dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "tolvik-cli " TOLVIK_TEST_VERSION "\n");
 }
 
 TEST(Arguments, OptionsMayFollowTheRomsAndDoubleDashEndsThem) {
-    TempDir dir;
+    TempFolder dir;
     writeFile(dir.file("a.smc"), "abcd");
     writeFile(dir.file("--json"), "abcd");  // a ROM whose name looks like an option
     const CommandRun late = runCli({"info", "a.smc", "--json"}, dir);
