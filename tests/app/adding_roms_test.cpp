@@ -82,7 +82,7 @@ class AddedSize : public WindowTest, public ::testing::WithParamInterface<SizeCa
 TEST_P(AddedSize, RaisesTheEstimateByTheRoundedFileAndRemovalTakesBackTheBody) {
     const SizeCase& c = GetParam();
     const std::string bytes = romBytes(c.bodySize, 1, c.copierHeader);
-    writeBytes(folder.file("roms/game.smc"), bytes);
+    writeFile(folder.fileIn("roms/game.smc"), bytes);
     const auto headerSize = static_cast<int32_t>(copierHeaderOf(bytes.size()));
     const uint32_t crc = crcOf(std::string_view(bytes).substr(headerSize));
     BuilderDialog& w = start();

@@ -2,6 +2,7 @@
 // removed or cut short after they were added, a database or settings file that cannot be written.
 // Each time: the message the user gets (if any), and no earlier file lost.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@ class SaveFaults : public SaveFixture {
   protected:
     // Everything but the image that a failed build must leave as it was.
     void putEarlierFiles() {
-        writeText(folder.file("quorvane.dat"), kDatabase);
-        writeText(folder.file("Tolvik.ini"), kSettings);
+        writeFile(folder.file("quorvane.dat"), kDatabase);
+        writeFile(folder.file("Tolvik.ini"), kSettings);
     }
     void expectEarlierFilesKept() const {
         EXPECT_EQ(readText(folder.file("quorvane.dat")), kDatabase);
@@ -26,11 +27,8 @@ class SaveFaults : public SaveFixture {
         EXPECT_EQ(settings.rememberedPath(1), "/gone/old1.smc");
     }
     static std::vector<std::string> filesIn(const fs::path& directory) {
-        std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(directory)) {
-            names.push_back(item.path().filename().string());
-        }
-        return names;
+        const std::set<std::string> names = testkit::namesIn(directory);
+        return {names.begin(), names.end()};
     }
 
     static constexpr const char* kDatabase = "0000ABCD|kept|0|0|0|0|0|0\r\n";
@@ -46,7 +44,7 @@ TEST_F(SaveFaults, FullDeviceKeepsTheOldImageAndTheWindow) {
         GTEST_SKIP() << "needs root to mount a small tmpfs";
     }
     const std::string path = (device / "Tolvik.ds.gba").string();
-    writeText(path, "the old image");
+    writeFile(path, "the old image");
     putEarlierFiles();
     putRom("game.smc", makeRom(0x10000, 11));
     ASSERT_TRUE(openWindow());
@@ -73,7 +71,7 @@ TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
         GTEST_SKIP() << "needs root to mount a tmpfs";
     }
     const std::string path = (device / "Tolvik.ds.gba").string();
-    writeText(path, "the old image");
+    writeFile(path, "the old image");
     putEarlierFiles();
     putRom("game.smc", makeRom(0x10000, 12));
     ASSERT_TRUE(openWindow());
@@ -97,7 +95,7 @@ TEST_F(SaveFaults, RemovedRomIsLeftOutAndItsKeyKept) {
     const Bytes third = makeRom(0x10000, 15);
     const std::vector<std::string> paths = {putRom("a.smc", first), putRom("b.smc", makeRom(0x10000, 14)),
                                             putRom("c.smc", third)};
-    writeText(folder.file("Tolvik.ini"),
+    writeFile(folder.file("Tolvik.ini"),
               "[romlist]\r\ncount=3\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n"
               "2=/gone/old2.smc\r\n3=/gone/old3.smc\r\n");
     ASSERT_TRUE(openWindow());
@@ -154,7 +152,7 @@ TEST_F(SaveFaults, TruncatedRomsCarryTheBodyWritten) {
 // The image is good, so the build ends as usual; the database keeps what it was (a folder here).
 TEST_F(SaveFaults, UnwritableDatabaseStillEndsWithDone) {
     fs::create_directories(folder.path() / "quorvane.dat");
-    writeText(folder.path() / "quorvane.dat" / "inside", "kept");
+    writeFile(folder.path() / "quorvane.dat" / "inside", "kept");
     putRom("game.smc", makeRom(0x10000, 19));
     ASSERT_TRUE(openWindow());
     addThroughChooser({"game.smc"});

@@ -44,12 +44,12 @@ TEST_F(SaveFromWindow, WritesImageDatabaseAndRememberedListThenCloses) {
     const uint32_t knownCrc = bodyCrc(known, 0);
     const std::vector<std::string> paths = {putRom("first_game.smc", first), putRom("Second.smc", second),
                                             putRom("known.smc", known)};
-    writeText(folder.file("quorvane.dat"), "0000ABCD|zeta other|0|0|0|0|0|0\n" +
+    writeFile(folder.file("quorvane.dat"), "0000ABCD|zeta other|0|0|0|0|0|0\n" +
                                                databaseLine(knownCrc, "Known game", 0x120010, 0, 0x8000, 0,
                                                             100, 0xFFFFFFFB, "|10=ab,20=cd") +
                                                "\n");
     // No "savelist": the close request has to store it.
-    writeText(folder.file("Tolvik.ini"),
+    writeFile(folder.file("Tolvik.ini"),
               "[romlist]\r\ncount=3\r\n0=" + paths[0] + "\r\n1=" + paths[1] + "\r\n2=" + paths[2] + "\r\n");
 
     ASSERT_TRUE(openWindow());
@@ -182,7 +182,7 @@ TEST_P(SaveSizeLimit, RefusesAtThirtyTwoMegabytes) {
     const LimitCase& row = GetParam();
     const std::string rom = romPathOf("big.smc");
     fs::create_directories(romFolder());
-    writeBytes(rom, {});
+    writeFile(rom, "");
     fs::resize_file(rom, static_cast<uintmax_t>(row.estimate - kStartingEstimate - kRecordCost));
     ASSERT_TRUE(openWindow());
     addThroughChooser({"big.smc"});
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Estimate, SaveSizeLimit,
 TEST_F(SaveFromWindow, UnwritablePathSaysSoAndWritesNothing) {
     putRom("game.smc", makeRom(0x10000, 6));
     const std::string database = "0000ABCD|kept|0|0|0|0|0|0\r\n";
-    writeText(folder.file("quorvane.dat"), database);
+    writeFile(folder.file("quorvane.dat"), database);
     ASSERT_TRUE(openWindow());
     addThroughChooser({"game.smc"});
     const std::string settingsBefore = readText(folder.file("Tolvik.ini"));
@@ -234,7 +234,7 @@ TEST_F(SaveFromWindow, UnwritablePathSaysSoAndWritesNothing) {
 
 TEST_F(SaveFromWindow, RememberListOffLeavesSettingsFileAlone) {
     putRom("game.smc", makeRom(0x10000, 7));
-    writeText(folder.file("Tolvik.ini"),
+    writeFile(folder.file("Tolvik.ini"),
               "; kept as it is\r\n[config]\r\nsavelist=0\r\n[romlist]\r\ncount=1\r\n"
               "0=/gone/old.smc\r\n");
     ASSERT_TRUE(openWindow());
@@ -266,9 +266,9 @@ class SaveEmulatorImage : public SaveFixture, public ::testing::WithParamInterfa
 TEST_P(SaveEmulatorImage, StartsTheImageAndReplacesAnOldOne) {
     const EmulatorCase& row = GetParam();
     if (row.tolvikBin) {
-        writeBytes(folder.file("Tolvik.bin"), *row.tolvikBin);
+        writeFile(folder.file("Tolvik.bin"), *row.tolvikBin);
     }
-    writeText(imagePath(), "an older image");
+    writeFile(imagePath(), "an older image");
     const Bytes rom = makeRom(0x10000, 8);
     putRom("game.smc", rom);
     ASSERT_TRUE(openWindow());

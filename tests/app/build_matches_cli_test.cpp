@@ -33,8 +33,8 @@ TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     const std::string database = std::string(knownCrc) +
                                  "|Known|10|0|0|0|64|0|10=ab,20=cd\r\n"
                                  "0000ABCD|Other|3|0|0|0|0|0\r\n";
-    writeText(folder.file("cli.dat"), database);
-    writeText(folder.file("quorvane.dat"), database);
+    writeFile(folder.file("cli.dat"), database);
+    writeFile(folder.file("quorvane.dat"), database);
 
     std::string command = std::string(TOLVIK_CLI_PATH) + " build --output " + quoted(folder.file("cli.gba")) +
                           " --database " + quoted(folder.file("cli.dat"));

@@ -274,7 +274,7 @@ struct TotalCase {
 class TotalDisplay : public WindowTest, public ::testing::WithParamInterface<TotalCase> {};
 
 TEST_P(TotalDisplay, ShowsKilobytesBelow32MiB) {
-    writeSparse(folder.file("roms/big.smc"), GetParam().fileSize);
+    writeSparse(folder.fileIn("roms/big.smc"), GetParam().fileSize);
     BuilderDialog& w = start();
 
     addFiles(folderOf("roms"), {"big.smc"});

@@ -4,93 +4,51 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/builder_dialog.h"
 #include "app/control_ids.h"
-#include "catalogue/crc32.h"
 #include "catalogue/game_database.h"
 #include "framework/profile.h"
+#include "tests/common/files.h"
+#include "tests/common/reference_crc.h"
+#include "tests/common/rom_builder.h"
+#include "tests/common/temp_folder.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/window_driver.h"
 
 namespace tolvik::testing {
 
-// A temporary folder that is the current directory while it lives; the window resolves its
-// settings and database files against the current directory.
-class WorkingFolder {
-  public:
-    WorkingFolder() {
-        static std::atomic<unsigned> counter{0};
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tolvik-window-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                 std::to_string(seed()));
-        std::filesystem::create_directories(path_);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~WorkingFolder() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-    std::string path() const { return path_.string(); }
-    // A path inside the folder; sub-folders are made as needed.
-    std::string file(std::string_view relative) const {
-        const std::filesystem::path full = path_ / relative;
-        std::filesystem::create_directories(full.parent_path());
-        return full.string();
-    }
-
-  private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
-};
-
-inline void writeBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testkit::WorkingFolder;
+using testkit::writeFile;
 
 // A ROM image of `size` bytes whose contents depend on `seed`, so two seeds give two games.
 // `copierHeader` puts 512 further bytes in front of the same body.
 inline std::string romBytes(std::size_t size, uint32_t seed, bool copierHeader = false) {
-    std::string body(size, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : body) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return copierHeader ? std::string(512, '\x55') + body : body;
+    testkit::RomBuilder rom(size);
+    rom.noise(seed, 1664525u, 1013904223u);
+    return copierHeader ? rom.withCopierHeader() : rom.body();
 }
 
 inline std::size_t copierHeaderOf(std::size_t fileSize) {
     return (fileSize + 3) / 4 * 4 % 32768 >= 512 ? 512 : 0;
 }
 
+// Worked out apart from the program's CRC, so a wrong CRC cannot agree with itself.
 inline uint32_t crcOf(std::string_view body) {
-    return crc32Update(0, body.data(), body.size());
+    return testkit::referenceCrc(body);
 }
 
 // A file grown to `size` bytes without writing them: big ROMs cost no disk.
 inline void writeSparse(const std::string& path, std::uintmax_t size) {
-    writeBytes(path, {});
+    writeFile(path, "");
     std::filesystem::resize_file(path, size);
 }
 
@@ -117,11 +75,11 @@ inline void writeDatabase(const std::vector<DatabaseLine>& lines) {
         std::snprintf(crc, sizeof crc, "%08X|", line.crc);
         text += crc + line.name + numbers + line.patch + "\r\n";
     }
-    writeBytes(kDatabaseFileName, text);
+    writeFile(kDatabaseFileName, text);
 }
 
 inline void writeSettings(std::string_view text) {
-    writeBytes(kSettingsFileName, text);
+    writeFile(kSettingsFileName, text);
 }
 
 // A settings value as the next start would read it; "<missing>" when there is none.
@@ -143,11 +101,11 @@ class WindowTest : public ::testing::Test {
     // leaves 512 bytes or more over a multiple of 32 KiB counts as having a copier header.
     uint32_t rom(std::string_view relative, std::size_t bodySize, uint32_t seed, bool copierHeader = false) {
         const std::string bytes = romBytes(bodySize, seed, copierHeader);
-        writeBytes(folder.file(relative), bytes);
+        writeFile(folder.fileIn(relative), bytes);
         return crcOf(std::string_view(bytes).substr(copierHeaderOf(bytes.size())));
     }
     std::string folderOf(std::string_view relative) const {
-        return folder.path() + "/" + std::string(relative);
+        return folder.path().string() + "/" + std::string(relative);
     }
 
     // Real input on the window's controls.
