@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "framework/qt/file_choosers.h"
 #include "framework/services.h"
+#include "tests/common/temp_folder.h"
 
 namespace tolvik::test {
 namespace {
@@ -23,26 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 using fw::qt::ChooserKind;
 
-// A folder of empty files, removed afterwards.
+// A temporary folder holding the named files, each of one byte.
 class FileFolder {
   public:
-    explicit FileFolder(std::initializer_list<const char*> names)
-        : path_(fs::temp_directory_path() /
-                ("tolvik_chooser_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++))) {
-        fs::create_directories(path_);
+    explicit FileFolder(std::initializer_list<const char*> names) {
         for (const char* name : names) {
-            std::ofstream(path_ / name) << "x";
+            folder_.put(name, "x");
         }
     }
-    ~FileFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string str() const { return path_.string(); }
+    std::string str() const { return folder_.path().string(); }
 
   private:
-    static inline int counter_ = 0;
-    fs::path path_;
+    testkit::TempFolder folder_;
 };
 
 fw::FileChooserRecord romChooser(const std::string& folder) {

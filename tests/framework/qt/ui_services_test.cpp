@@ -16,6 +16,7 @@
 
 #include "framework/services.h"
 #include "framework/win_app.h"
+#include "tests/common/temp_folder.h"
 #include "tests/support/scripted_services.h"
 
 namespace tolvik::test {
@@ -72,24 +73,15 @@ TEST(RealServices, AMessageBoxWithoutCaptionShowsTheApplicationsName) {
     EXPECT_EQ(icon, QMessageBox::NoIcon);
 }
 
-struct TempFolder {
-    TempFolder() : path(fs::temp_directory_path() / ("tolvik_services_" + std::to_string(::getpid()))) {
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
+using testkit::TempFolder;
 
 TEST(RealServices, TheOpenChooserGivesTheFolderTheNamesAndTheFilterChosen) {
     TempFolder folder;
-    std::ofstream(folder.path / "b.smc") << "x";
-    std::ofstream(folder.path / "a.SMC") << "x";
+    std::ofstream(folder.path() / "b.smc") << "x";
+    std::ofstream(folder.path() / "a.SMC") << "x";
     fw::FileChooserRecord record;
     record.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
-    record.initialDirectory = folder.path.string();
+    record.initialDirectory = folder.path().string();
     record.title = "Add files...";
     record.multiSelect = true;
     whenModalOpens<QFileDialog>([](QFileDialog& chooser) {
@@ -99,7 +91,7 @@ TEST(RealServices, TheOpenChooserGivesTheFolderTheNamesAndTheFilterChosen) {
     });
     const auto chosen = fw::services().chooseOpenFiles(nullptr, record);
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(fs::path(chosen->directory), folder.path);
+    EXPECT_EQ(fs::path(chosen->directory), folder.path());
     EXPECT_EQ(chosen->names, (std::vector<std::string>{"b.smc", "a.SMC"}));
     EXPECT_EQ(record.filterIndex, 2);
 
@@ -115,7 +107,7 @@ TEST(RealServices, TheSaveChooserAddsTheDefaultExtensionToATypedName) {
     TempFolder folder;
     fw::FileChooserRecord record;
     record.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
-    record.initialDirectory = folder.path.string();
+    record.initialDirectory = folder.path().string();
     record.fileName = "Tolvik.ds.gba";
     record.defaultExtension = "GBA";
     whenModalOpens<QFileDialog>([](QFileDialog& chooser) {
@@ -131,7 +123,7 @@ TEST(RealServices, TheSaveChooserAddsTheDefaultExtensionToATypedName) {
     });
     const auto path = fw::services().chooseSaveFile(nullptr, record);
     ASSERT_TRUE(path.has_value());
-    EXPECT_EQ(fs::path(*path), folder.path / "compilation.GBA");
+    EXPECT_EQ(fs::path(*path), folder.path() / "compilation.GBA");
     EXPECT_EQ(record.filterIndex, 1);
 }
 
