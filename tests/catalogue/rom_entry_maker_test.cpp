@@ -4,13 +4,13 @@
 #include "catalogue/rom_entry_maker.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/common/reference_crc.h"
 #include "tests/common/rom_builder.h"
 #include "tests/common/temp_folder.h"
 
@@ -18,13 +18,9 @@ namespace tolvik {
 namespace {
 
 using testkit::noisyRom;
+using testkit::referenceCrc;
 using testkit::RomBuilder;
 using testkit::TempFolder;
-
-uint32_t zlibCrc(const std::string& bytes) {
-    return static_cast<uint32_t>(
-        ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
 
 TEST(RomEntryMaker, DerivedNames) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -80,7 +76,7 @@ TEST_F(RomEntryMakerTest, NewGameGetsDetectedFlagsAndEntersTheDatabase) {
     EXPECT_EQ(entry.fileName, "Space_Race.smc");
     EXPECT_EQ(entry.headerSize, 0);
     EXPECT_EQ(entry.record.nameView(), "Space Race");
-    EXPECT_EQ(entry.record.crc, zlibCrc(rom.body()));
+    EXPECT_EQ(entry.record.crc, referenceCrc(rom.body()));
     EXPECT_EQ(entry.record.flags, FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
     EXPECT_EQ(entry.record.romSize, 0x20000);
     EXPECT_EQ(
@@ -97,7 +93,7 @@ TEST_F(RomEntryMakerTest, NewGameGetsDetectedFlagsAndEntersTheDatabase) {
 TEST_F(RomEntryMakerTest, KnownGameKeepsItsRecordWhateverTheFileAndHeaderSay) {
     const RomBuilder rom = noisyRom(0x10000).mode21({0x21, 3, 2, 0x80});
     GameRecord known;
-    known.crc = zlibCrc(rom.body());
+    known.crc = referenceCrc(rom.body());
     known.setName("Stored Name");
     known.flags = 0x00120010;
     known.autoscrollScale = -40;
@@ -154,7 +150,7 @@ TEST_F(RomEntryMakerTest, CopierHeaderedMegabyte) {
     EXPECT_EQ(made->roundedSize, 1049088);
     EXPECT_EQ(made->entry.headerSize, 512);
     EXPECT_EQ(made->entry.record.romSize, 1048576);
-    EXPECT_EQ(made->entry.record.crc, zlibCrc(rom.body()));
+    EXPECT_EQ(made->entry.record.crc, referenceCrc(rom.body()));
 }
 
 TEST_F(RomEntryMakerTest, FileThatCannotBeOpenedAddsNothing) {

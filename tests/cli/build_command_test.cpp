@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -13,12 +12,6 @@
 
 namespace tolvik::cli::test {
 namespace {
-
-std::string hex8(uint32_t value) {
-    char buffer[9];
-    std::snprintf(buffer, sizeof buffer, "%08X", value);
-    return buffer;
-}
 
 class BuildCommand : public testing::Test {
   protected:

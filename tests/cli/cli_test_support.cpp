@@ -1,5 +1,6 @@
 #include "cli_test_support.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -21,6 +22,12 @@ std::string romBody(const RomFixture& rom) {
 std::string makeRom(const RomFixture& rom) {
     return (rom.copierHeader ? std::string(testkit::kCopierHeaderSize, '\xEE') : std::string()) +
            romBody(rom);
+}
+
+std::string hex8(uint32_t value) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08X", value);
+    return buffer;
 }
 
 CommandRun runCli(const std::vector<std::string>& args, const TempFolder& dir, bool progress) {

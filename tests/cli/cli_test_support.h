@@ -39,6 +39,9 @@ std::string makeRom(const RomFixture& rom);
 // The body a ROM file contributes: without its copier header.
 std::string romBody(const RomFixture& rom);
 
+// Eight upper-case hex digits, as the database file and the CLI's output write a CRC.
+std::string hex8(uint32_t value);
+
 struct CommandRun {
     int status = -1;
     std::string out;

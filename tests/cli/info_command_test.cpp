@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include "cli_test_support.h"
 #include "json_reader.h"
 
 namespace tolvik::cli::test {
 namespace {
-
-std::string hex8(uint32_t value) {
-    char buffer[9];
-    std::snprintf(buffer, sizeof buffer, "%08X", value);
-    return buffer;
-}
 
 class InfoCommand : public testing::Test {
   protected:
