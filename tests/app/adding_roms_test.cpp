@@ -71,6 +71,8 @@ TEST_F(AddingRoms, SameFileTwiceGivesTwoEqualRowsAndTheSecondSeesCommittedSettin
 
 struct SizeCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.name; }
     std::size_t bodySize;
     bool copierHeader;
     int64_t rise;

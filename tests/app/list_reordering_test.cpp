@@ -29,6 +29,8 @@ class ListTest : public WindowTest {
 
 struct RemoveCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const RemoveCase& row, std::ostream* out) { *out << row.name; }
     int rows;
     int removed;
     int current;  // afterwards
@@ -117,6 +119,8 @@ TEST_F(ListTest, DownArrowMovesTheRowDownAndTakesTheFocus) {
 
 struct StuckCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const StuckCase& row, std::ostream* out) { *out << row.name; }
     int rows;
     int current;
     bool up;

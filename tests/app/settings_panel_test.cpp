@@ -113,6 +113,8 @@ uint32_t fieldOf(const GameRecord& record, Field field) {
 
 struct ScanCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const ScanCase& row, std::ostream* out) { *out << row.name; }
     int control;
     Field field;
     std::string text;
@@ -267,6 +269,8 @@ TEST_F(PanelTest, TwoRowsOfOneRomKeepTheirOwnSettings) {
 
 struct TotalCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const TotalCase& row, std::ostream* out) { *out << row.name; }
     std::uintmax_t fileSize;
     const char* shown;
 };

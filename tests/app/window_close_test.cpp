@@ -39,6 +39,8 @@ TEST_F(WindowClose, EscapeEndsTheWindowWithoutStoringRememberList) {
 
 struct CloseCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
     bool clearRememberList;
     const char* stored;
 };

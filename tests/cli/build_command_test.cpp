@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <unistd.h>
 
 #include "cli_test_support.h"
@@ -193,6 +192,8 @@ TEST_F(BuildCommand, ProgressLineOnlyWhenAskedAndTheImageIsTheSame) {
 
 struct RefusalCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
     std::vector<std::string> args;
     std::string stderrHas;
 };

@@ -105,6 +105,8 @@ TEST(ImageWalker, EdgeShapesThatAreWellFormed) {
 
 struct MalformedCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const MalformedCase& row, std::ostream* out) { *out << row.name; }
     std::string bytes;
     uint64_t emulator;
     const char* message;  // part of the error

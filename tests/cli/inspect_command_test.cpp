@@ -45,6 +45,8 @@ TEST_F(InspectCommand, TextFormNamesEachGame) {
 
 struct DamageCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.name; }
     std::function<void(std::string&)> damage;
     const char* message;
 };

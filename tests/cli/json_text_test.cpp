@@ -9,6 +9,8 @@ namespace {
 
 struct EscapeCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const EscapeCase& row, std::ostream* out) { *out << row.name; }
     std::string input;
     std::string expected;  // between the quotes
     std::string decoded;   // what a JSON reader gives back

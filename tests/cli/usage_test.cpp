@@ -9,6 +9,8 @@ namespace {
 
 struct UsageCase {
     const char* name;
+    // Shown by the test runner instead of the row's raw bytes.
+    friend void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
     std::vector<std::string> args;
     const char* stderrHas;
 };

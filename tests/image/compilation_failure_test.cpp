@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -130,6 +133,10 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #else
+    // Valgrind's allocator ends the process instead of throwing when the cap is reached.
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload")) {
+        GTEST_SKIP() << "under Valgrind, allocation failures do not throw";
+    }
     TempFolder temp;
     const std::string rom = temp.file("big.smc");
     {

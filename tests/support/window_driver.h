@@ -4,7 +4,7 @@
 // user's own would be, so focus changes and notifications come in their real order.
 //
 //     ASSERT_TRUE(test::show(dialog));
-//     test::typeText(dialog, ids::kName, "Zelda");
+//     test::typeText(dialog, ids::kName, "Star Quest");
 //     test::clickListRow(dialog, ids::kRomList, 1);  // the name edit loses the focus first
 
 #include <Qt>

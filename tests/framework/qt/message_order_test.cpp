@@ -42,7 +42,7 @@ class MessageOrder : public ::testing::Test {
 };
 
 TEST_F(MessageOrder, FocusLossOfTheEditComesBeforeTheClickedButtonsHandler) {
-    typeText(dialog, RecordingDialog::kName, "Zelda");
+    typeText(dialog, RecordingDialog::kName, "Star Quest");
     click(dialog, RecordingDialog::kSort);
 
     ASSERT_EQ(dialog.received.size(), 2u);
@@ -52,7 +52,7 @@ TEST_F(MessageOrder, FocusLossOfTheEditComesBeforeTheClickedButtonsHandler) {
     EXPECT_EQ(dialog.received[0].focusAtTheTime, RecordingDialog::kSort);
     EXPECT_EQ(dialog.received[1].code, fw::BN_CLICKED);
     EXPECT_EQ(dialog.received[1].controlId, RecordingDialog::kSort);
-    EXPECT_EQ(dialog.GetDlgItemText(RecordingDialog::kName), "Zelda");
+    EXPECT_EQ(dialog.GetDlgItemText(RecordingDialog::kName), "Star Quest");
 }
 
 TEST_F(MessageOrder, FocusLossComesBeforeTheSelectionChangeOfAClickedRow) {
