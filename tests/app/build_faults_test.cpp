@@ -62,8 +62,7 @@ TEST_F(SaveFaults, FullDeviceKeepsTheOldImageAndTheWindow) {
     expectEarlierFilesKept();
 }
 
-// The folder turns read-only after the user chose it (the fake chooser has no hook, and nothing
-// before the chooser looks at the folder, so it turns just before the click).
+// The folder turns read-only while the chooser is open, after the user could still write there.
 TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
     const fs::path device = folder.path() / "device";
     TmpfsMount mount(device, "size=8m");
@@ -76,11 +75,12 @@ TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
     putRom("game.smc", makeRom(0x10000, 12));
     ASSERT_TRUE(openWindow());
     addThroughChooser({"game.smc"});
-    ASSERT_TRUE(mount.remountReadOnly());
 
-    ui.answerSave(path);
+    bool readOnly = false;
+    ui.answerSaveAfter(path, [&] { readOnly = mount.remountReadOnly(); });
     ui.answerMessageBox();
     clickSave();
+    ASSERT_TRUE(readOnly);
 
     expectOnlyMessage("Can't write to " + path + ".", "", fw::MessageIcon::Error);
     EXPECT_FALSE(dialog->isEnded());

@@ -25,19 +25,23 @@ void ScriptedServices::answerMessageBox(int button) {
 }
 
 void ScriptedServices::answerOpen(fw::ChosenFiles files, std::optional<int> chooseFilter) {
-    openAnswers_.push_back({std::move(files), chooseFilter});
+    openAnswers_.push_back({std::move(files), chooseFilter, {}});
 }
 
 void ScriptedServices::cancelOpen() {
-    openAnswers_.push_back({std::nullopt, std::nullopt});
+    openAnswers_.push_back({std::nullopt, std::nullopt, {}});
 }
 
 void ScriptedServices::answerSave(std::string path, std::optional<int> chooseFilter) {
-    saveAnswers_.push_back({std::move(path), chooseFilter});
+    saveAnswers_.push_back({std::move(path), chooseFilter, {}});
+}
+
+void ScriptedServices::answerSaveAfter(std::string path, std::function<void()> meanwhile) {
+    saveAnswers_.push_back({std::move(path), std::nullopt, std::move(meanwhile)});
 }
 
 void ScriptedServices::cancelSave() {
-    saveAnswers_.push_back({std::nullopt, std::nullopt});
+    saveAnswers_.push_back({std::nullopt, std::nullopt, {}});
 }
 
 int ScriptedServices::messageBox(fw::CDialog* /*owner*/, const std::string& text, const std::string& caption,
@@ -79,6 +83,9 @@ std::optional<std::string> ScriptedServices::chooseSaveFile(fw::CDialog* /*owner
     }
     Answer<std::string> answer = std::move(saveAnswers_.front());
     saveAnswers_.pop_front();
+    if (answer.meanwhile) {
+        answer.meanwhile();
+    }
     if (!answer.value) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 //     EXPECT_EQ(ui.openCalls().at(0).record.title, "Add files...");
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ class ScriptedServices : public fw::UiServices {
     void answerOpen(fw::ChosenFiles files, std::optional<int> chooseFilter = std::nullopt);
     void cancelOpen();
     void answerSave(std::string path, std::optional<int> chooseFilter = std::nullopt);
+    // As answerSave; `meanwhile` runs while the chooser is open, before it returns the path (the
+    // world changing under the user's feet: a folder turned read-only, a disk filling up).
+    void answerSaveAfter(std::string path, std::function<void()> meanwhile);
     void cancelSave();
 
     const std::vector<MessageBoxCall>& messageBoxes() const { return messageBoxes_; }
@@ -70,6 +74,7 @@ class ScriptedServices : public fw::UiServices {
     struct Answer {
         std::optional<T> value;  // nullopt: cancelled
         std::optional<int> filter;
+        std::function<void()> meanwhile;
     };
 
     std::deque<int> boxAnswers_;
