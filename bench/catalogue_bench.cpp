@@ -16,7 +16,7 @@
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_database.h"
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 
 namespace tolvik {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 #include "image/input_file.h"
 #include "image/patch_text.h"
 

@@ -1,7 +1,7 @@
 // Identifying ROM files: the sizes, the copier header, the body CRC and the flags read from the
 // internal header.
 
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/crc32.h"
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 #include "fuzz_check.h"
 
 namespace {

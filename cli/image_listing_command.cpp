@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 #include "cli/command_support.h"
 #include "cli/image_walker.h"
 #include "cli/json_text.h"

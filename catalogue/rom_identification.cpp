@@ -1,4 +1,4 @@
-#include "catalogue/rom_inspection.h"
+#include "catalogue/rom_identification.h"
 
 #include <sys/types.h>
 #include <array>
