@@ -33,6 +33,15 @@ constexpr std::array kFlagBoxes{FlagBox{ids::kMode21, FLAG_MODE21}, FlagBox{ids:
                                 FlagBox{ids::kSram, FLAG_SRAM}, FlagBox{ids::kDifference, FLAG_DIFFERENCE},
                                 FlagBox{ids::kSixteenBits, FLAG_16BIT}};
 
+constexpr uint32_t boxedFlags() {
+    uint32_t flags = 0;
+    for (const FlagBox& box : kFlagBoxes) {
+        flags |= box.flag;
+    }
+    return flags;
+}
+static_assert((0xFFFF0000u | boxedFlags()) == kPanelFlagBits, "a commit keeps exactly the boxed bits");
+
 // A field's edit holds more than a number needs; only its first 31 characters are read.
 constexpr std::size_t kScannedLength = 31;
 

@@ -48,11 +48,9 @@ class ProgressLine final : public RomListRecorder {
 // Adding to an empty list selects row 0, and "Save..." first commits the settings panel into that
 // row and the database. The panel shows every field in a form that reads back unchanged, except
 // the flags: only the upper half and the bits with a check box survive the commit.
-constexpr uint32_t kPanelFlags =
-    0xFFFF0000u | FLAG_MODE21 | FLAG_PAL | FLAG_SRAM | FLAG_DIFFERENCE | FLAG_16BIT;
 
 void commitFirstRow(GameDatabase& database, RomEntry& first) {
-    first.record.flags &= kPanelFlags;
+    first.record.flags &= kPanelFlagBits;
     storeGameRecord(database, first);
 }
 
