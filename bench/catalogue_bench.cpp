@@ -21,10 +21,12 @@
 namespace {
 
 constexpr std::size_t kFourMiB = 4 * 1024 * 1024;
+constexpr std::size_t kThirtyTwoMiB = 32 * 1024 * 1024;
 
+// 32 MiB of random bytes; the 4 MiB runs use the front of it.
 const std::vector<unsigned char>& randomBytes() {
     static const std::vector<unsigned char> bytes = [] {
-        std::vector<unsigned char> b(kFourMiB);
+        std::vector<unsigned char> b(kThirtyTwoMiB);
         std::mt19937 random(1);
         for (auto& byte : b) {
             byte = static_cast<unsigned char>(random());
@@ -44,30 +46,44 @@ const std::filesystem::path& benchFolder() {
     return folder;
 }
 
-void BM_Crc32Ours(benchmark::State& state) {
+// The CRC of 4 MiB and of 32 MiB in memory: crc32Update (whichever engine the build chose, named
+// in the label), the portable engine, and zlib's crc32 as the anchor.
+template <uint32_t (*crc)(uint32_t, const void*, std::size_t)>
+void crcBench(benchmark::State& state) {
     const auto& bytes = randomBytes();
+    const auto length = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tolvik::crc32Update(0, bytes.data(), bytes.size()));
+        benchmark::DoNotOptimize(crc(0, bytes.data(), length));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(length));
 }
-BENCHMARK(BM_Crc32Ours);
+
+uint32_t zlibCrc(uint32_t crc, const void* data, std::size_t length) {
+    return static_cast<uint32_t>(::crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
+}
+
+void BM_Crc32Ours(benchmark::State& state) {
+    crcBench<tolvik::crc32Update>(state);
+    state.SetLabel(std::string(tolvik::crc32Engine()));
+}
+BENCHMARK(BM_Crc32Ours)->Arg(kFourMiB)->Arg(kThirtyTwoMiB);
+
+void BM_Crc32Portable(benchmark::State& state) {
+    crcBench<tolvik::crc32UpdatePortable>(state);
+}
+BENCHMARK(BM_Crc32Portable)->Arg(kFourMiB)->Arg(kThirtyTwoMiB);
 
 void BM_Crc32Zlib(benchmark::State& state) {
-    const auto& bytes = randomBytes();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    crcBench<zlibCrc>(state);
 }
-BENCHMARK(BM_Crc32Zlib);
+BENCHMARK(BM_Crc32Zlib)->Arg(kFourMiB)->Arg(kThirtyTwoMiB);
 
 void BM_BodyCrcOfCachedFile(benchmark::State& state) {
     const auto path = (benchFolder() / "rom.smc").string();
     {
         const auto& bytes = randomBytes();
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(kFourMiB));
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {

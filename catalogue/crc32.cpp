@@ -62,7 +62,7 @@ inline uint32_t step16(uint32_t crc, const unsigned char* p) {
 
 }  // namespace
 
-uint32_t crc32Update(uint32_t crc, const void* data, std::size_t length) {
+uint32_t crc32UpdatePortable(uint32_t crc, const void* data, std::size_t length) {
     const auto* p = static_cast<const unsigned char*>(data);
     uint32_t c = ~crc;
     while (length >= 32) {

@@ -1,4 +1,5 @@
-// The table-sliced CRC against a plain byte-at-a-time loop and against zlib.
+// Both CRC engines (the one crc32Update runs and the portable one) against a plain
+// byte-at-a-time loop and against zlib.
 
 #include "catalogue/crc32.h"
 
@@ -8,65 +9,82 @@
 #include <random>
 #include <vector>
 
+#include "tests/common/reference_crc.h"
+
 namespace tolvik {
 namespace {
 
-uint32_t referenceCrc(uint32_t crc, const unsigned char* data, std::size_t length) {
-    uint32_t table[256];
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-        uint32_t c = byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        }
-        table[byte] = c;
-    }
-    crc = ~crc;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFF];
-    }
-    return ~crc;
-}
+struct Engine {
+    const char* name;
+    uint32_t (*update)(uint32_t, const void*, std::size_t);
+};
+
+constexpr Engine kEngines[] = {{"crc32Update", crc32Update}, {"crc32UpdatePortable", crc32UpdatePortable}};
 
 uint32_t zlibCrc(uint32_t crc, const unsigned char* data, std::size_t length) {
     return static_cast<uint32_t>(::crc32(crc, data, static_cast<uInt>(length)));
 }
 
-TEST(Crc32, CheckValue) {
-    EXPECT_EQ(crc32Update(0, "123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(crc32Update(0, nullptr, 0), 0u);
-    EXPECT_EQ(crc32Update(0x12345678, "", 0), 0x12345678u);
-}
-
-TEST(Crc32, MatchesReferenceAndZlibOnUnalignedPiecesOfOddLengths) {
-    std::mt19937 random(7);
-    std::vector<unsigned char> buffer(70000);
+std::vector<unsigned char> randomBuffer(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<unsigned char> buffer(size);
     for (auto& byte : buffer) {
         byte = static_cast<unsigned char>(random());
     }
+    return buffer;
+}
+
+TEST(Crc32, RunsTheEngineTheBuildChose) {
+    EXPECT_EQ(crc32Engine(), TOLVIK_EXPECTED_CRC_ENGINE);
+}
+
+TEST(Crc32, CheckValueAndEmptyPieces) {
+    for (const Engine& engine : kEngines) {
+        SCOPED_TRACE(engine.name);
+        EXPECT_EQ(engine.update(0, "123456789", 9), 0xCBF43926u);
+        EXPECT_EQ(engine.update(0, nullptr, 0), 0u);
+        EXPECT_EQ(engine.update(0x12345678, "", 0), 0x12345678u);
+        EXPECT_EQ(engine.update(0x12345678, nullptr, 0), 0x12345678u);
+    }
+}
+
+TEST(Crc32, MatchesReferenceAndZlibOnRandomLengthsAndAlignments) {
+    const std::vector<unsigned char> buffer = randomBuffer(300000, 7);
+    std::mt19937 random(11);
     std::uniform_int_distribution<std::size_t> startOf(0, 63);
-    std::uniform_int_distribution<std::size_t> shortLength(0, 100);
-    std::uniform_int_distribution<std::size_t> longLength(0, buffer.size() - 64);
-    for (int round = 0; round < 400; ++round) {
+    // Short pieces for the byte-wise heads and tails, medium ones around the vector loops'
+    // block sizes, long ones for the main loops.
+    std::uniform_int_distribution<std::size_t> lengths[] = {
+        std::uniform_int_distribution<std::size_t>(0, 100),
+        std::uniform_int_distribution<std::size_t>(100, 5000),
+        std::uniform_int_distribution<std::size_t>(0, buffer.size() - 64)};
+    for (int round = 0; round < 600; ++round) {
         const std::size_t start = startOf(random);
-        const std::size_t length = round % 4 == 0 ? longLength(random) : shortLength(random);
+        const std::size_t length = lengths[round % 3](random);
         const unsigned char* data = buffer.data() + start;
-        const uint32_t seed = round % 3 == 0 ? 0 : static_cast<uint32_t>(random());
-        const uint32_t ours = crc32Update(seed, data, length);
-        EXPECT_EQ(ours, referenceCrc(seed, data, length)) << "start " << start << " length " << length;
-        EXPECT_EQ(ours, zlibCrc(seed, data, length)) << "start " << start << " length " << length;
+        const uint32_t seed = round % 4 == 0 ? 0 : static_cast<uint32_t>(random());
+        const uint32_t expected = zlibCrc(seed, data, length);
+        if (seed == 0 && length < 20000) {
+            ASSERT_EQ(expected, testkit::referenceCrc(data, length));
+        }
+        for (const Engine& engine : kEngines) {
+            ASSERT_EQ(engine.update(seed, data, length), expected)
+                << engine.name << ": start " << start << " length " << length << " seed " << seed;
+        }
     }
 }
 
 TEST(Crc32, ContinuesAcrossPieces) {
-    std::vector<unsigned char> buffer(5000);
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i] = static_cast<unsigned char>(i * 7 + (i >> 8));
-    }
-    const uint32_t whole = crc32Update(0, buffer.data(), buffer.size());
-    for (std::size_t cut : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{31},
-                            std::size_t{33}, std::size_t{4096}, std::size_t{4999}}) {
-        const uint32_t first = crc32Update(0, buffer.data(), cut);
-        EXPECT_EQ(crc32Update(first, buffer.data() + cut, buffer.size() - cut), whole) << "cut at " << cut;
+    const std::vector<unsigned char> buffer = randomBuffer(5000, 3);
+    for (const Engine& engine : kEngines) {
+        const uint32_t whole = engine.update(0, buffer.data(), buffer.size());
+        EXPECT_EQ(whole, zlibCrc(0, buffer.data(), buffer.size())) << engine.name;
+        for (std::size_t cut : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{31},
+                                std::size_t{33}, std::size_t{4096}, std::size_t{4999}}) {
+            const uint32_t first = engine.update(0, buffer.data(), cut);
+            EXPECT_EQ(engine.update(first, buffer.data() + cut, buffer.size() - cut), whole)
+                << engine.name << ": cut at " << cut;
+        }
     }
 }
 
