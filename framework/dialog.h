@@ -1,10 +1,11 @@
 #pragma once
 // A dialog window built from a dialog template, with controls reached by their ids and a message
-// table that binds (message, notification, control id) to a handler. Toolkit-free: the backend in
-// framework/qt implements it.
+// table that binds (message, notification, control id) to a handler. Toolkit-free: the window
+// itself is a DialogBackend (framework/backend.h) that the toolkit's backend supplies.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ struct MessageEntry {
 };
 
 class CDialog {
-public:
+  public:
     explicit CDialog(int templateId, CDialog* parent = nullptr);
     virtual ~CDialog();
     CDialog(const CDialog&) = delete;
@@ -56,7 +57,7 @@ public:
     bool IsItemEnabled(int id) const;
     void CheckDlgButton(int id, bool checked);
     bool IsDlgButtonChecked(int id) const;
-    void GotoDlgCtrl(int id);  // gives the keyboard focus to a control
+    void GotoDlgCtrl(int id);    // gives the keyboard focus to a control
     int focusedControl() const;  // 0 when no control of this window has the focus
     void LimitText(int id, int maxChars);
     void SetButtonIcon(int id, int iconId);
@@ -73,7 +74,7 @@ public:
     std::string ListGetText(int id, int index) const;
     void ListSetItemData(int id, int index, std::shared_ptr<void> data);
     std::shared_ptr<void> ListGetItemData(int id, int index) const;
-    int ListGetCurSel(int id) const;       // -1: none
+    int ListGetCurSel(int id) const;        // -1: none
     void ListSetCurSel(int id, int index);  // -1 clears the selection
 
     // Routes a message to the table; used by the backend and by tests that send one directly.
@@ -81,7 +82,7 @@ public:
 
     DialogBackend* backend() const { return backend_.get(); }
 
-protected:
+  protected:
     virtual bool OnInitDialog();
     // wParam: control id in the low half, notification code in the high half. The default routes
     // BN_CLICKED/EN_*/LBN_* to the message table, and ends the dialog on IDOK or IDCANCEL.
@@ -90,15 +91,16 @@ protected:
     void defaultClose();
     void setMessageTable(std::vector<MessageEntry> table) { messageTable_ = std::move(table); }
 
-private:
-    friend class DialogBackend;
+  private:
     bool dispatch(const MessageEvent& event, intptr_t& result);
     void createBackend();
+    int firstTabStop() const;
 
     int templateId_;
     CDialog* parent_;
     std::unique_ptr<DialogBackend> backend_;
     std::vector<MessageEntry> messageTable_;
+    std::map<int, std::vector<std::shared_ptr<void>>> itemData_;  // per list, parallel to its rows
     bool ended_ = false;
     intptr_t result_ = 0;
 };

@@ -61,7 +61,6 @@ int ListBox::insertString(int index, const QString& text) {
     Quiet quiet(*this);
     QListWidgetItem* selected = item(selectedRow());
     insertItem(row, text);
-    data_.insert(data_.begin() + row, nullptr);
     keepSelectionOn(selected);
     return row;
 }
@@ -73,7 +72,6 @@ int ListBox::deleteString(int index) {
     Quiet quiet(*this);
     QListWidgetItem* selected = item(selectedRow());
     QListWidgetItem* removed = takeItem(index);
-    data_.erase(data_.begin() + index);
     // The view would move the selection to a neighbour of a removed selected row; the list has none
     // selected then.
     keepSelectionOn(selected == removed ? nullptr : selected);
@@ -92,25 +90,11 @@ void ListBox::keepSelectionOn(QListWidgetItem* selected) {
 void ListBox::resetContent() {
     Quiet quiet(*this);
     clear();
-    data_.clear();
 }
 
 QString ListBox::rowText(int index) const {
     const QListWidgetItem* row = item(index);
     return row != nullptr ? row->text() : QString();
-}
-
-void ListBox::setRowData(int index, std::shared_ptr<void> data) {
-    if (index >= 0 && index < static_cast<int>(data_.size())) {
-        data_[static_cast<size_t>(index)] = std::move(data);
-    }
-}
-
-std::shared_ptr<void> ListBox::rowData(int index) const {
-    if (index < 0 || index >= static_cast<int>(data_.size())) {
-        return nullptr;
-    }
-    return data_[static_cast<size_t>(index)];
 }
 
 int ListBox::selectedRow() const {

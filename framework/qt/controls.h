@@ -12,14 +12,13 @@
 #include <QValidator>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace tolvik::fw::qt {
 
-// Single-selection list whose rows carry shared item data. Only the user's own selection changes
-// reach `onUserSelectionChange`; the operations below never do.
+// Single-selection list of text rows. Only the user's own selection changes reach `onUserSelectionChange`;
+// the operations below never do.
 class ListBox : public QListWidget {
   public:
     explicit ListBox(QWidget* parent);
@@ -37,8 +36,6 @@ class ListBox : public QListWidget {
     void resetContent();
     int rowCount() const { return count(); }
     QString rowText(int index) const;
-    void setRowData(int index, std::shared_ptr<void> data);
-    std::shared_ptr<void> rowData(int index) const;
     int selectedRow() const;    // -1: none
     void selectRow(int index);  // out of range clears the selection
 
@@ -52,8 +49,7 @@ class ListBox : public QListWidget {
   private:
     class Quiet;
     void keepSelectionOn(QListWidgetItem* selected);
-    std::vector<std::shared_ptr<void>> data_;  // parallel to the rows
-    int quiet_ = 0;                            // depth of changes made by code
+    int quiet_ = 0;  // depth of changes made by code
     bool acceptsFiles_ = false;
 };
 

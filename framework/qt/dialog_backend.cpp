@@ -1,5 +1,8 @@
+// The Qt window of a dialog: built from its template, its controls reached by id.
+
 #include "framework/qt/dialog_backend.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -8,6 +11,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -40,15 +45,6 @@ QIcon iconFor(int iconId) {
     return QIcon(path);
 }
 
-const res::ControlTemplate* findControlTemplate(const res::DialogTemplate& dialogTemplate, int id) {
-    for (const res::ControlTemplate& control : dialogTemplate.controls) {
-        if (control.id == id) {
-            return &control;
-        }
-    }
-    return nullptr;
-}
-
 namespace qt {
 
 // The painting context of one paint event.
@@ -74,16 +70,16 @@ class WindowPaintContext : public PaintContext {
 // and Escape become messages, and the framework decides.
 class DialogWindow : public QDialog {
   public:
-    explicit DialogWindow(DialogBackend& backend) : backend_(backend) {}
+    explicit DialogWindow(QtDialogBackend& backend) : backend_(backend) {}
 
-    void reject() override { backend_.sendCommand(IDCANCEL, BN_CLICKED); }
+    void reject() override { backend_.deliverCommand(IDCANCEL, BN_CLICKED); }
 
   protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         MessageEvent close;
         close.message = Message::Close;
-        backend_.send(close);
+        backend_.deliver(close);
     }
 
     void keyPressEvent(QKeyEvent* event) override {
@@ -91,7 +87,7 @@ class DialogWindow : public QDialog {
         switch (event->key()) {
             case Qt::Key_Escape:
                 event->accept();
-                backend_.sendCommand(IDCANCEL, BN_CLICKED);
+                backend_.deliverCommand(IDCANCEL, BN_CLICKED);
                 return;
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -103,7 +99,7 @@ class DialogWindow : public QDialog {
                     button != nullptr && button->window() == this) {
                     button->click();
                 } else {
-                    backend_.sendCommand(IDOK, BN_CLICKED);
+                    backend_.deliverCommand(IDOK, BN_CLICKED);
                 }
                 return;
             default:
@@ -118,18 +114,24 @@ class DialogWindow : public QDialog {
         MessageEvent paint;
         paint.message = Message::Paint;
         paint.paint = &context;
-        backend_.send(paint);
+        backend_.deliver(paint);
     }
 
   private:
-    DialogBackend& backend_;
+    QtDialogBackend& backend_;
 };
-
-}  // namespace qt
 
 using res::ControlKind;
 
 namespace {
+
+QString toQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string toUtf8(const QString& text) {
+    return text.toStdString();
+}
 
 Qt::Alignment staticAlignment(uint32_t styles) {
     // Static texts start at the top and wrap, as the platform's do.
@@ -142,45 +144,48 @@ Qt::Alignment staticAlignment(uint32_t styles) {
     return Qt::AlignLeft | Qt::AlignTop;
 }
 
+Qt::FocusPolicy focusPolicy(const res::ControlTemplate& control) {
+    return (control.styles & res::kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
 }  // namespace
 
-DialogBackend::DialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate)
-    : owner_(owner), template_(dialogTemplate), window_(new qt::DialogWindow(*this)) {
+QtDialogBackend::QtDialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate)
+    : DialogBackend(owner), template_(dialogTemplate), window_(new DialogWindow(*this)) {
     ensureResources();
     build();
 }
 
-DialogBackend::~DialogBackend() {
-    delivering_ = false;
+QtDialogBackend::~QtDialogBackend() {
+    stopDelivery();
     if (loop_ != nullptr) {
         loop_->quit();
     }
     delete window_;
 }
 
-QDialog* DialogBackend::window() const {
+QDialog* QtDialogBackend::window() const {
     return window_;
 }
 
-void DialogBackend::build() {
-    const QFont font = qt::dialogFont(std::string(template_.fontName).c_str(), template_.fontPointSize);
+void QtDialogBackend::build() {
+    const QFont font = dialogFont(std::string(template_.fontName).c_str(), template_.fontPointSize);
     window_->setFont(font);
-    units_ = qt::dialogBaseUnits(font);
+    units_ = dialogBaseUnits(font);
 
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                             Qt::MSWindowsFixedSizeDialogHint;
     window_->setWindowFlags(flags);
     window_->setSizeGripEnabled(false);
-    window_->setWindowTitle(
-        QString::fromUtf8(template_.caption.data(), static_cast<qsizetype>(template_.caption.size())));
-    const QRect client = qt::dialogRectToPixels(units_, 0, 0, template_.cx, template_.cy);
+    window_->setWindowTitle(toQt(template_.caption));
+    const QRect client = dialogRectToPixels(units_, 0, 0, template_.cx, template_.cy);
     window_->setFixedSize(client.size());
 
     QWidget* previousStop = nullptr;
     for (const res::ControlTemplate& control : template_.controls) {
         QWidget* widget = makeControl(control);
-        widget->setGeometry(qt::dialogRectToPixels(units_, control.x, control.y, control.cx, control.cy));
+        widget->setGeometry(dialogRectToPixels(units_, control.x, control.y, control.cx, control.cy));
         widget->setProperty("controlId", control.id);
         ordered_.push_back(widget);
         if (control.id != -1 && !byId_.contains(control.id)) {
@@ -201,107 +206,127 @@ void DialogBackend::build() {
     }
 }
 
-QWidget* DialogBackend::makeControl(const res::ControlTemplate& control) {
-    const QString text = QString::fromUtf8(control.text.data(), static_cast<qsizetype>(control.text.size()));
-    const bool tabStop = (control.styles & res::kTabStop) != 0;
-    const Qt::FocusPolicy focusable = tabStop ? Qt::StrongFocus : Qt::ClickFocus;
-    const int id = control.id;
-
+QWidget* QtDialogBackend::makeControl(const res::ControlTemplate& control) {
     switch (control.kind) {
-        case ControlKind::ListBox: {
-            auto* list = new qt::ListBox(window_);
-            list->setFocusPolicy(focusable);
-            list->setFrameShape((control.styles & res::kBorder) ? QFrame::StyledPanel : QFrame::NoFrame);
-            list->setVerticalScrollBarPolicy((control.styles & res::kVScroll) ? Qt::ScrollBarAsNeeded
-                                                                              : Qt::ScrollBarAlwaysOff);
-            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            list->setAcceptsFiles((control.styles & res::kAcceptFiles) != 0);
-            if (control.styles & res::kNotify) {
-                list->onUserSelectionChange = [this, id] { sendCommand(id, LBN_SELCHANGE); };
-            }
-            list->onFilesDropped = [this, id](std::vector<std::string> paths) {
-                DropInfo drop{id, std::move(paths)};
-                MessageEvent event;
-                event.message = Message::DropFiles;
-                event.controlId = id;
-                event.drop = &drop;
-                send(event);
-            };
-            return list;
-        }
-        case ControlKind::PushButton: {
-            auto* button = new qt::IconButton(window_);
-            button->setText(text);
-            button->setAutoDefault(false);
-            button->setDefault(false);
-            button->setFocusPolicy(focusable);
-            button->setIconAtTopLeft((control.styles & res::kContentLeftTop) != 0);
-            QObject::connect(button, &QPushButton::clicked, window_,
-                             [this, id] { sendCommand(id, BN_CLICKED); });
-            return button;
-        }
-        case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(text, window_);
-            box->setFocusPolicy(focusable);
-            if (control.styles & res::kLeftText) {
-                box->setLayoutDirection(Qt::RightToLeft);
-            }
-            QObject::connect(box, &QCheckBox::clicked, window_, [this, id] { sendCommand(id, BN_CLICKED); });
-            return box;
-        }
-        case ControlKind::Edit: {
-            auto* edit = new qt::EditControl(window_);
-            edit->setText(text);
-            edit->setFocusPolicy(focusable);
-            edit->setFrame((control.styles & res::kBorder) != 0);
-            edit->filter().setDigitsOnly((control.styles & res::kNumber) != 0);
-            edit->onFocusLost = [this, id] { sendCommand(id, EN_KILLFOCUS); };
-            return edit;
-        }
-        case ControlKind::Static: {
-            auto* label = new QLabel(text, window_);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(staticAlignment(control.styles));
-            label->setWordWrap(true);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            return label;
-        }
-        case ControlKind::GroupBox: {
-            auto* group = new QGroupBox(text, window_);
-            group->setFocusPolicy(Qt::NoFocus);
-            group->setAttribute(Qt::WA_TransparentForMouseEvents);
-            return group;
-        }
-        case ControlKind::UpDown: {
-            auto* upDown = new qt::UpDownControl(window_);
-            upDown->setArrowKeys((control.styles & res::kArrowKeys) != 0);
-            if (tabStop) {
-                upDown->setFocusPolicy(Qt::StrongFocus);
-            }
-            upDown->onDelta = [this, id](int delta) {
-                MessageEvent event;
-                event.message = Message::Notify;
-                event.code = UDN_DELTAPOS;
-                event.controlId = id;
-                event.delta = delta;
-                send(event);
-            };
-            return upDown;
-        }
+        case ControlKind::ListBox:
+            return makeListBox(control);
+        case ControlKind::PushButton:
+            return makePushButton(control);
+        case ControlKind::CheckBox:
+            return makeCheckBox(control);
+        case ControlKind::Edit:
+            return makeEdit(control);
+        case ControlKind::Static:
+            return makeStatic(control);
+        case ControlKind::GroupBox:
+            return makeGroupBox(control);
+        case ControlKind::UpDown:
+            return makeUpDown(control);
     }
     return new QWidget(window_);
 }
 
-QWidget* DialogBackend::control(int id) const {
+QWidget* QtDialogBackend::makeListBox(const res::ControlTemplate& control) {
+    const int id = control.id;
+    auto* list = new ListBox(window_);
+    list->setFocusPolicy(focusPolicy(control));
+    list->setFrameShape((control.styles & res::kBorder) ? QFrame::StyledPanel : QFrame::NoFrame);
+    list->setVerticalScrollBarPolicy((control.styles & res::kVScroll) ? Qt::ScrollBarAsNeeded
+                                                                      : Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setAcceptsFiles((control.styles & res::kAcceptFiles) != 0);
+    if (control.styles & res::kNotify) {
+        list->onUserSelectionChange = [this, id] { deliverCommand(id, LBN_SELCHANGE); };
+    }
+    list->onFilesDropped = [this, id](std::vector<std::string> paths) {
+        DropInfo drop{id, std::move(paths)};
+        MessageEvent event;
+        event.message = Message::DropFiles;
+        event.controlId = id;
+        event.drop = &drop;
+        deliver(event);
+    };
+    return list;
+}
+
+QWidget* QtDialogBackend::makePushButton(const res::ControlTemplate& control) {
+    const int id = control.id;
+    auto* button = new IconButton(window_);
+    button->setText(toQt(control.text));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(focusPolicy(control));
+    button->setIconAtTopLeft((control.styles & res::kContentLeftTop) != 0);
+    QObject::connect(button, &QPushButton::clicked, window_, [this, id] { deliverCommand(id, BN_CLICKED); });
+    return button;
+}
+
+QWidget* QtDialogBackend::makeCheckBox(const res::ControlTemplate& control) {
+    const int id = control.id;
+    auto* box = new QCheckBox(toQt(control.text), window_);
+    box->setFocusPolicy(focusPolicy(control));
+    if (control.styles & res::kLeftText) {
+        box->setLayoutDirection(Qt::RightToLeft);
+    }
+    QObject::connect(box, &QCheckBox::clicked, window_, [this, id] { deliverCommand(id, BN_CLICKED); });
+    return box;
+}
+
+QWidget* QtDialogBackend::makeEdit(const res::ControlTemplate& control) {
+    const int id = control.id;
+    auto* edit = new EditControl(window_);
+    edit->setText(toQt(control.text));
+    edit->setFocusPolicy(focusPolicy(control));
+    edit->setFrame((control.styles & res::kBorder) != 0);
+    edit->filter().setDigitsOnly((control.styles & res::kNumber) != 0);
+    edit->onFocusLost = [this, id] { deliverCommand(id, EN_KILLFOCUS); };
+    return edit;
+}
+
+QWidget* QtDialogBackend::makeStatic(const res::ControlTemplate& control) {
+    auto* label = new QLabel(toQt(control.text), window_);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(staticAlignment(control.styles));
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QWidget* QtDialogBackend::makeGroupBox(const res::ControlTemplate& control) {
+    auto* group = new QGroupBox(toQt(control.text), window_);
+    group->setFocusPolicy(Qt::NoFocus);
+    group->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return group;
+}
+
+QWidget* QtDialogBackend::makeUpDown(const res::ControlTemplate& control) {
+    const int id = control.id;
+    auto* upDown = new UpDownControl(window_);
+    upDown->setArrowKeys((control.styles & res::kArrowKeys) != 0);
+    if (control.styles & res::kTabStop) {
+        upDown->setFocusPolicy(Qt::StrongFocus);
+    }
+    upDown->onDelta = [this, id](int delta) {
+        MessageEvent event;
+        event.message = Message::Notify;
+        event.code = UDN_DELTAPOS;
+        event.controlId = id;
+        event.delta = delta;
+        deliver(event);
+    };
+    return upDown;
+}
+
+QWidget* QtDialogBackend::control(int id) const {
     const auto found = byId_.find(id);
     return found != byId_.end() ? found->second : nullptr;
 }
 
-QWidget* DialogBackend::controlAt(size_t templateIndex) const {
+QWidget* QtDialogBackend::controlAt(size_t templateIndex) const {
     return templateIndex < ordered_.size() ? ordered_[templateIndex] : nullptr;
 }
 
-int DialogBackend::controlId(const QWidget* widget) const {
+int QtDialogBackend::controlId(const QWidget* widget) const {
     for (const QWidget* w = widget; w != nullptr && w != window_; w = w->parentWidget()) {
         for (const auto& [id, control] : byId_) {
             if (control == w) {
@@ -312,15 +337,15 @@ int DialogBackend::controlId(const QWidget* widget) const {
     return 0;
 }
 
-qt::ListBox* DialogBackend::listBox(int id) const {
-    return dynamic_cast<qt::ListBox*>(control(id));
+ListBox* QtDialogBackend::listBox(int id) const {
+    return dynamic_cast<ListBox*>(control(id));
 }
 
-qt::EditControl* DialogBackend::edit(int id) const {
-    return dynamic_cast<qt::EditControl*>(control(id));
+EditControl* QtDialogBackend::edit(int id) const {
+    return dynamic_cast<EditControl*>(control(id));
 }
 
-void DialogBackend::show(int focusId) {
+void QtDialogBackend::show(int focusId) {
     // With its platform window made, the frame is known where the platform can tell it beforehand.
     window_->winId();
     if (QScreen* screen = window_->screen(); screen != nullptr) {
@@ -335,11 +360,11 @@ void DialogBackend::show(int focusId) {
     window_->activateWindow();
 }
 
-void DialogBackend::hide() {
+void QtDialogBackend::hide() {
     window_->hide();
 }
 
-void DialogBackend::runModal() {
+void QtDialogBackend::runModal() {
     if (quitRequested_) {
         return;
     }
@@ -349,26 +374,178 @@ void DialogBackend::runModal() {
     loop_ = nullptr;
 }
 
-void DialogBackend::quitModal() {
+void QtDialogBackend::quitModal() {
     quitRequested_ = true;
     if (loop_ != nullptr) {
         loop_->quit();
     }
 }
 
-intptr_t DialogBackend::send(const MessageEvent& event) {
-    if (!delivering_) {
-        return 0;
-    }
-    return owner_.SendMessage(event);
+void QtDialogBackend::post(std::function<void()> task) {
+    // Queued on the window: a window deleted first takes the call with it.
+    QMetaObject::invokeMethod(window_, std::move(task), Qt::QueuedConnection);
 }
 
-void DialogBackend::sendCommand(int id, int code) {
-    MessageEvent event;
-    event.message = Message::Command;
-    event.code = code;
-    event.controlId = id;
-    send(event);
+void QtDialogBackend::setCaption(const std::string& caption) {
+    window_->setWindowTitle(toQt(caption));
+}
+
+std::string QtDialogBackend::caption() const {
+    return toUtf8(window_->windowTitle());
+}
+
+void QtDialogBackend::setIcon(int iconId) {
+    window_->setWindowIcon(iconFor(iconId));
+}
+
+void QtDialogBackend::setText(int id, const std::string& text) {
+    QWidget* widget = control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(toQt(text));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(toQt(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(toQt(text));
+    }
+}
+
+std::string QtDialogBackend::text(int id) const {
+    const QWidget* widget = control(id);
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        return toUtf8(edit->text());
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return toUtf8(label->text());
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return toUtf8(button->text());
+    }
+    return {};
+}
+
+void QtDialogBackend::setEnabled(int id, bool enable) {
+    if (QWidget* widget = control(id)) {
+        widget->setEnabled(enable);
+    }
+}
+
+bool QtDialogBackend::isEnabled(int id) const {
+    const QWidget* widget = control(id);
+    return widget != nullptr && widget->isEnabled();
+}
+
+void QtDialogBackend::setChecked(int id, bool checked) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(id));
+        button != nullptr && button->isCheckable()) {
+        button->setChecked(checked);
+    }
+}
+
+bool QtDialogBackend::isChecked(int id) const {
+    const auto* button = qobject_cast<const QAbstractButton*>(control(id));
+    return button != nullptr && button->isChecked();
+}
+
+void QtDialogBackend::setFocus(int id) {
+    if (QWidget* widget = control(id)) {
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+int QtDialogBackend::focusedControl() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != window_) {
+        return 0;
+    }
+    return controlId(focus);
+}
+
+void QtDialogBackend::setButtonIcon(int id, int iconId) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(id))) {
+        // The picture is drawn at its full canvas size; the corner it fills shows inside the button.
+        button->setIcon(iconFor(iconId));
+        button->setIconSize(QSize(32, 32));
+        button->update();
+    }
+}
+
+void QtDialogBackend::setTextLimit(int id, int maxChars) {
+    if (EditControl* control = edit(id)) {
+        control->filter().setLimit(maxChars);
+    }
+}
+
+void QtDialogBackend::setRejectedCharacters(int id, const std::string& characters) {
+    if (EditControl* control = edit(id)) {
+        control->filter().setRejected(toQt(characters));
+    }
+}
+
+int QtDialogBackend::listInsert(int id, int index, const std::string& text) {
+    ListBox* list = listBox(id);
+    return list != nullptr ? list->insertString(index, toQt(text)) : -1;
+}
+
+int QtDialogBackend::listDelete(int id, int index) {
+    ListBox* list = listBox(id);
+    return list != nullptr ? list->deleteString(index) : -1;
+}
+
+void QtDialogBackend::listReset(int id) {
+    if (ListBox* list = listBox(id)) {
+        list->resetContent();
+    }
+}
+
+int QtDialogBackend::listCount(int id) const {
+    const ListBox* list = listBox(id);
+    return list != nullptr ? list->rowCount() : 0;
+}
+
+std::string QtDialogBackend::listText(int id, int index) const {
+    const ListBox* list = listBox(id);
+    return list != nullptr ? toUtf8(list->rowText(index)) : std::string();
+}
+
+int QtDialogBackend::listSelection(int id) const {
+    const ListBox* list = listBox(id);
+    return list != nullptr ? list->selectedRow() : -1;
+}
+
+void QtDialogBackend::listSelect(int id, int index) {
+    if (ListBox* list = listBox(id)) {
+        list->selectRow(index);
+    }
+}
+
+QtDialogBackend* backendOf(const CDialog& dialog) {
+    // The only backend of a Qt build.
+    return static_cast<QtDialogBackend*>(dialog.backend());
+}
+
+QDialog* windowOf(const CDialog& dialog) {
+    QtDialogBackend* backend = backendOf(dialog);
+    return backend != nullptr ? backend->window() : nullptr;
+}
+
+QWidget* controlOf(const CDialog& dialog, int id) {
+    QtDialogBackend* backend = backendOf(dialog);
+    return backend != nullptr ? backend->control(id) : nullptr;
+}
+
+}  // namespace qt
+
+std::unique_ptr<DialogBackend> createDialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate,
+                                                   DialogBackend* parent) {
+    if (QApplication::instance() == nullptr) {
+        return nullptr;
+    }
+    auto backend = std::make_unique<qt::QtDialogBackend>(owner, dialogTemplate);
+    if (parent != nullptr) {
+        QDialog* window = backend->window();
+        window->setParent(static_cast<qt::QtDialogBackend*>(parent)->window(), window->windowFlags());
+    }
+    return backend;
 }
 
 }  // namespace tolvik::fw

@@ -1,79 +1,102 @@
 #pragma once
-// What stands behind a CDialog on Qt: the window, laid out from the dialog template, and the
-// widgets of its controls by id. The toolkit-free headers never name it beyond a declaration;
-// the test helpers use it to reach a control's widget.
+// The Qt window behind a CDialog: a QDialog laid out from the dialog template, and the widgets of
+// its controls by id. The test helpers use it to reach a control's widget.
 
 #include <QDialog>
 #include <QIcon>
-#include <QPointer>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "framework/backend.h"
 #include "framework/dialog.h"
 #include "framework/qt/dialog_units.h"
 #include "resources/dialog_template.h"
 
 class QEventLoop;
 
-namespace tolvik::fw {
+namespace tolvik::fw::qt {
 
-namespace qt {
 class ListBox;
 class EditControl;
 class DialogWindow;
-}  // namespace qt
 
-class DialogBackend {
+class QtDialogBackend final : public DialogBackend {
   public:
-    DialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate);
-    ~DialogBackend();
-    DialogBackend(const DialogBackend&) = delete;
-    DialogBackend& operator=(const DialogBackend&) = delete;
+    QtDialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate);
+    ~QtDialogBackend() override;
 
     QDialog* window() const;
     const res::DialogTemplate& dialogTemplate() const { return template_; }
-    qt::DialogBaseUnits baseUnits() const { return units_; }
+    DialogBaseUnits baseUnits() const { return units_; }
 
     // The widget of a control by id (nullptr for an unknown id), and of the template's n-th
     // control, labels without an id included.
     QWidget* control(int id) const;
     QWidget* controlAt(size_t templateIndex) const;
     int controlId(const QWidget* widget) const;  // 0 when the widget is none of ours
-    qt::ListBox* listBox(int id) const;
-    qt::EditControl* edit(int id) const;
+    ListBox* listBox(int id) const;
+    EditControl* edit(int id) const;
 
-    // Shows the window centred on its screen and gives the focus to `focusId` (0: leave it).
-    void show(int focusId);
-    void hide();
-    // Runs until quitModal().
-    void runModal();
-    void quitModal();
+    void show(int focusId) override;
+    void hide() override;
+    void runModal() override;
+    void quitModal() override;
+    void post(std::function<void()> task) override;
+    void setCaption(const std::string& caption) override;
+    std::string caption() const override;
+    void setIcon(int iconId) override;
 
-    // Everything from the widgets to the owner goes through here; nothing is delivered once the
-    // owner has begun to go away.
-    intptr_t send(const MessageEvent& event);
-    void sendCommand(int id, int code);
-    void stopDelivery() { delivering_ = false; }
+    bool hasControl(int id) const override { return control(id) != nullptr; }
+    void setText(int id, const std::string& text) override;
+    std::string text(int id) const override;
+    void setEnabled(int id, bool enable) override;
+    bool isEnabled(int id) const override;
+    void setChecked(int id, bool checked) override;
+    bool isChecked(int id) const override;
+    void setFocus(int id) override;
+    int focusedControl() const override;
+    void setButtonIcon(int id, int iconId) override;
+    void setTextLimit(int id, int maxChars) override;
+    void setRejectedCharacters(int id, const std::string& characters) override;
+
+    int listInsert(int id, int index, const std::string& text) override;
+    int listDelete(int id, int index) override;
+    void listReset(int id) override;
+    int listCount(int id) const override;
+    std::string listText(int id, int index) const override;
+    int listSelection(int id) const override;
+    void listSelect(int id, int index) override;
 
   private:
     void build();
     QWidget* makeControl(const res::ControlTemplate& control);
+    QWidget* makeListBox(const res::ControlTemplate& control);
+    QWidget* makePushButton(const res::ControlTemplate& control);
+    QWidget* makeCheckBox(const res::ControlTemplate& control);
+    QWidget* makeEdit(const res::ControlTemplate& control);
+    QWidget* makeStatic(const res::ControlTemplate& control);
+    QWidget* makeGroupBox(const res::ControlTemplate& control);
+    QWidget* makeUpDown(const res::ControlTemplate& control);
 
-    CDialog& owner_;
     const res::DialogTemplate& template_;
-    qt::DialogBaseUnits units_;
-    qt::DialogWindow* window_;       // owned; deleted with the backend
+    DialogBaseUnits units_;
+    DialogWindow* window_;           // owned; deleted with the backend
     std::vector<QWidget*> ordered_;  // template order
     std::map<int, QWidget*> byId_;
     QEventLoop* loop_ = nullptr;
     bool quitRequested_ = false;
-    bool delivering_ = true;
 };
 
-// The first template control with `id`, or nullptr.
-const res::ControlTemplate* findControlTemplate(const res::DialogTemplate& dialogTemplate, int id);
+// The Qt backend of a dialog, its window and a control's widget; nullptr before Create().
+QtDialogBackend* backendOf(const CDialog& dialog);
+QDialog* windowOf(const CDialog& dialog);
+QWidget* controlOf(const CDialog& dialog, int id);
+
+}  // namespace tolvik::fw::qt
+
+namespace tolvik::fw {
 
 // Loads the compiled-in icons once; the backend calls it before it needs one.
 void ensureResources();

@@ -1,11 +1,11 @@
-// Message boxes, file choosers and the wait cursor on Qt, and the switch that lets tests answer
-// them instead.
+// Message boxes, file choosers and the wait cursor on Qt.
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "framework/backend.h"
 #include "framework/dialog.h"
 #include "framework/qt/dialog_backend.h"
 #include "framework/qt/file_choosers.h"
@@ -17,7 +17,7 @@ namespace tolvik::fw {
 namespace {
 
 QWidget* ownerWindow(CDialog* owner) {
-    return owner != nullptr && owner->backend() != nullptr ? owner->backend()->window() : nullptr;
+    return owner != nullptr ? qt::windowOf(*owner) : nullptr;
 }
 
 QMessageBox::Icon toQt(MessageIcon icon) {
@@ -72,22 +72,11 @@ class QtUiServices : public UiServices {
     void endWaitCursor() override { QGuiApplication::restoreOverrideCursor(); }
 };
 
-UiServices* replacement = nullptr;
-
 }  // namespace
 
-UiServices& services() {
+UiServices& toolkitServices() {
     static QtUiServices own;
-    return replacement != nullptr ? *replacement : own;
-}
-
-void setServices(UiServices* services) {
-    replacement = services;
-}
-
-int AfxMessageBox(CDialog* owner, const std::string& text, const std::string& caption, MessageIcon icon) {
-    // The caption goes on as given: the services put the application's name in an empty one.
-    return services().messageBox(owner, text, caption, icon);
+    return own;
 }
 
 }  // namespace tolvik::fw

@@ -24,7 +24,7 @@ namespace tolvik::test {
 namespace {
 
 QDialog* windowOf(const fw::CDialog& dialog) {
-    return dialog.backend() != nullptr ? dialog.backend()->window() : nullptr;
+    return fw::qt::windowOf(dialog);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ bool show(fw::CDialog& dialog) {
 }
 
 QWidget* widget(const fw::CDialog& dialog, int id) {
-    QWidget* found = dialog.backend() != nullptr ? dialog.backend()->control(id) : nullptr;
+    QWidget* found = fw::qt::controlOf(dialog, id);
     if (found == nullptr) {
         ADD_FAILURE() << "no control with id " << id;
     }

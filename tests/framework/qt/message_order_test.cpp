@@ -149,7 +149,7 @@ TEST_F(MessageOrder, EscapeEndsTheDialogWithCancelAndNoCloseRequest) {
 
     EXPECT_TRUE(dialog.isEnded());
     EXPECT_EQ(dialog.result(), fw::IDCANCEL);
-    EXPECT_FALSE(dialog.backend()->window()->isVisible());
+    EXPECT_FALSE(fw::qt::windowOf(dialog)->isVisible());
     EXPECT_TRUE(dialog.of(Message::Close, 0).empty());
 }
 

@@ -67,10 +67,10 @@ class WindowLayout : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(show(dialog));
-        backend = dialog.backend();
+        backend = fw::qt::backendOf(dialog);
     }
     RecordingDialog dialog;
-    fw::DialogBackend* backend = nullptr;
+    fw::qt::QtDialogBackend* backend = nullptr;
 };
 
 bool isKind(const QWidget* widget, ControlKind kind) {
@@ -288,7 +288,7 @@ class PaintingDialog : public fw::CDialog {
 TEST(Painting, ThePaintMessageDrawsTheIconWhereTheHandlerSays) {
     PaintingDialog dialog;
     ASSERT_TRUE(show(dialog));
-    QDialog* window = dialog.backend()->window();
+    QDialog* window = fw::qt::windowOf(dialog);
     const QImage image = window->grab().toImage();
     EXPECT_GT(dialog.paints, 0);
     EXPECT_FALSE(dialog.iconic);

@@ -1,10 +1,7 @@
 #include "framework/win_app.h"
 
-#include <QApplication>
-#include <QString>
-
+#include "framework/backend.h"
 #include "framework/paths.h"
-#include "framework/qt/dialog_backend.h"
 
 namespace tolvik::fw {
 
@@ -38,16 +35,15 @@ int RunApp(int argc, char** argv) {
     if (app == nullptr) {
         return 1;
     }
-    QApplication toolkit(argc, argv);
-    ensureResources();
     if (app->appName().empty()) {
         app->setAppName(programName(argc > 0 ? argv[0] : nullptr));
     }
-    QApplication::setApplicationName(QString::fromStdString(app->appName()));
-    // The start routine's answer only says whether a message loop of the application's own should
-    // follow; the program never asks for one.
-    app->InitInstance();
-    return 0;
+    return runToolkit(argc, argv, app->appName(), [app] {
+        // The start routine's answer only says whether a message loop of the application's own
+        // should follow; the program never asks for one.
+        app->InitInstance();
+        return 0;
+    });
 }
 
 }  // namespace tolvik::fw

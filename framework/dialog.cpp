@@ -1,0 +1,324 @@
+// CDialog: the window's life, its controls by id, and the message routing. The toolkit's window
+// stands behind it as a DialogBackend.
+
+#include "framework/dialog.h"
+
+#include <utility>
+
+#include "framework/backend.h"
+#include "resources/dialog_template.h"
+
+namespace tolvik::fw {
+
+intptr_t DialogBackend::deliver(const MessageEvent& event) {
+    return delivering_ ? owner_.SendMessage(event) : 0;
+}
+
+void DialogBackend::deliverCommand(int id, int code) {
+    MessageEvent event;
+    event.message = Message::Command;
+    event.code = code;
+    event.controlId = id;
+    deliver(event);
+}
+
+CDialog::CDialog(int templateId, CDialog* parent) : templateId_(templateId), parent_(parent) {}
+
+CDialog::~CDialog() {
+    // The derived window is gone already: no message may reach its handlers while the widgets die.
+    if (backend_) {
+        backend_->stopDelivery();
+    }
+}
+
+void CDialog::createBackend() {
+    if (backend_) {
+        backend_->stopDelivery();
+        backend_.reset();
+    }
+    itemData_.clear();
+    ended_ = false;
+    result_ = 0;
+    const res::DialogTemplate* dialogTemplate = res::findDialogTemplate(templateId_);
+    if (dialogTemplate == nullptr) {
+        return;
+    }
+    backend_ =
+        createDialogBackend(*this, *dialogTemplate, parent_ != nullptr ? parent_->backend_.get() : nullptr);
+}
+
+int CDialog::firstTabStop() const {
+    // The first control of the template that the Tab key stops at and that can take the focus now.
+    const res::DialogTemplate* dialogTemplate = res::findDialogTemplate(templateId_);
+    if (dialogTemplate == nullptr) {
+        return 0;
+    }
+    for (const res::ControlTemplate& control : dialogTemplate->controls) {
+        if ((control.styles & res::kTabStop) && backend_->hasControl(control.id) &&
+            backend_->isEnabled(control.id)) {
+            return control.id;
+        }
+    }
+    return 0;
+}
+
+bool CDialog::Create() {
+    createBackend();
+    if (!backend_) {
+        return false;
+    }
+    const bool focusFirst = OnInitDialog();
+    if (ended_) {
+        return true;
+    }
+    backend_->show(focusFirst ? firstTabStop() : 0);
+    return true;
+}
+
+intptr_t CDialog::DoModal() {
+    if (!Create()) {
+        return -1;
+    }
+    backend_->runModal();
+    return result_;
+}
+
+void CDialog::EndDialog(intptr_t result) {
+    ended_ = true;
+    result_ = result;
+    if (backend_) {
+        backend_->hide();
+        backend_->quitModal();
+    }
+}
+
+void CDialog::PostClose() {
+    if (!backend_) {
+        return;
+    }
+    backend_->post([this] {
+        if (!ended_) {
+            MessageEvent close;
+            close.message = Message::Close;
+            backend_->deliver(close);
+        }
+    });
+}
+
+void CDialog::SetWindowText(const std::string& caption) {
+    if (backend_) {
+        backend_->setCaption(caption);
+    }
+}
+
+std::string CDialog::GetWindowText() const {
+    return backend_ ? backend_->caption() : std::string();
+}
+
+void CDialog::SetIcon(int iconId, bool big) {
+    // One window icon serves every size; the small one is drawn from it.
+    if (backend_ && big) {
+        backend_->setIcon(iconId);
+    }
+}
+
+bool CDialog::hasControl(int id) const {
+    return backend_ && backend_->hasControl(id);
+}
+
+void CDialog::SetDlgItemText(int id, const std::string& text) {
+    if (backend_) {
+        backend_->setText(id, text);
+    }
+}
+
+std::string CDialog::GetDlgItemText(int id) const {
+    return backend_ ? backend_->text(id) : std::string();
+}
+
+void CDialog::EnableItem(int id, bool enable) {
+    if (backend_) {
+        backend_->setEnabled(id, enable);
+    }
+}
+
+bool CDialog::IsItemEnabled(int id) const {
+    return backend_ && backend_->isEnabled(id);
+}
+
+void CDialog::CheckDlgButton(int id, bool checked) {
+    if (backend_) {
+        backend_->setChecked(id, checked);
+    }
+}
+
+bool CDialog::IsDlgButtonChecked(int id) const {
+    return backend_ && backend_->isChecked(id);
+}
+
+void CDialog::GotoDlgCtrl(int id) {
+    if (backend_) {
+        backend_->setFocus(id);
+    }
+}
+
+int CDialog::focusedControl() const {
+    return backend_ ? backend_->focusedControl() : 0;
+}
+
+void CDialog::LimitText(int id, int maxChars) {
+    if (backend_) {
+        backend_->setTextLimit(id, maxChars > 0 ? maxChars : 0);
+    }
+}
+
+void CDialog::SetButtonIcon(int id, int iconId) {
+    if (backend_) {
+        backend_->setButtonIcon(id, iconId);
+    }
+}
+
+void CDialog::SetRejectedCharacters(int id, const std::string& characters) {
+    if (backend_) {
+        backend_->setRejectedCharacters(id, characters);
+    }
+}
+
+int CDialog::ListAddString(int id, const std::string& text) {
+    return ListInsertString(id, -1, text);
+}
+
+int CDialog::ListInsertString(int id, int index, const std::string& text) {
+    const int row = backend_ ? backend_->listInsert(id, index, text) : -1;
+    if (row >= 0) {
+        std::vector<std::shared_ptr<void>>& data = itemData_[id];
+        data.resize(static_cast<std::size_t>(ListGetCount(id)) - 1);
+        data.insert(data.begin() + row, nullptr);
+    }
+    return row;
+}
+
+int CDialog::ListDeleteString(int id, int index) {
+    const int remaining = backend_ ? backend_->listDelete(id, index) : -1;
+    if (remaining >= 0) {
+        std::vector<std::shared_ptr<void>>& data = itemData_[id];
+        if (static_cast<std::size_t>(index) < data.size()) {
+            data.erase(data.begin() + index);
+        }
+    }
+    return remaining;
+}
+
+void CDialog::ListResetContent(int id) {
+    if (backend_) {
+        backend_->listReset(id);
+    }
+    itemData_.erase(id);
+}
+
+int CDialog::ListGetCount(int id) const {
+    return backend_ ? backend_->listCount(id) : 0;
+}
+
+std::string CDialog::ListGetText(int id, int index) const {
+    return backend_ ? backend_->listText(id, index) : std::string();
+}
+
+void CDialog::ListSetItemData(int id, int index, std::shared_ptr<void> data) {
+    const auto list = itemData_.find(id);
+    if (list != itemData_.end() && index >= 0 && static_cast<std::size_t>(index) < list->second.size()) {
+        list->second[static_cast<std::size_t>(index)] = std::move(data);
+    }
+}
+
+std::shared_ptr<void> CDialog::ListGetItemData(int id, int index) const {
+    const auto list = itemData_.find(id);
+    if (list == itemData_.end() || index < 0 || static_cast<std::size_t>(index) >= list->second.size()) {
+        return nullptr;
+    }
+    return list->second[static_cast<std::size_t>(index)];
+}
+
+int CDialog::ListGetCurSel(int id) const {
+    return backend_ ? backend_->listSelection(id) : -1;
+}
+
+void CDialog::ListSetCurSel(int id, int index) {
+    if (backend_) {
+        backend_->listSelect(id, index);
+    }
+}
+
+// ---- Message routing.
+
+bool CDialog::OnInitDialog() {
+    return true;
+}
+
+bool CDialog::dispatch(const MessageEvent& event, intptr_t& result) {
+    const bool hasCode = event.message == Message::Command || event.message == Message::Notify;
+    for (const MessageEntry& entry : messageTable_) {
+        if (entry.message != event.message || !entry.handler) {
+            continue;
+        }
+        if (hasCode && entry.code != event.code) {
+            continue;
+        }
+        if (entry.controlId != 0 && entry.controlId != event.controlId) {
+            continue;
+        }
+        result = entry.handler(event);
+        return true;
+    }
+    return false;
+}
+
+bool CDialog::OnCommand(uint32_t wParam, int controlId) {
+    MessageEvent event;
+    event.message = Message::Command;
+    event.code = static_cast<int>(wParam >> 16);
+    event.controlId = controlId;
+    intptr_t ignored = 0;
+    if (dispatch(event, ignored)) {
+        return true;
+    }
+    // The dialog's own answers to OK and Cancel.
+    if (event.code == BN_CLICKED && (controlId == IDOK || controlId == IDCANCEL)) {
+        EndDialog(controlId);
+        return true;
+    }
+    return false;
+}
+
+void CDialog::defaultClose() {
+    MessageEvent cancel;
+    cancel.message = Message::Command;
+    cancel.code = BN_CLICKED;
+    cancel.controlId = IDCANCEL;
+    SendMessage(cancel);
+}
+
+intptr_t CDialog::SendMessage(const MessageEvent& event) {
+    if (event.message == Message::Command) {
+        return OnCommand(makeCommandParam(event.controlId, event.code), event.controlId) ? 1 : 0;
+    }
+    intptr_t result = 0;
+    if (dispatch(event, result)) {
+        return result;
+    }
+    switch (event.message) {
+        case Message::Close:
+            defaultClose();
+            break;
+        case Message::Paint:
+            if (event.paint != nullptr) {
+                event.paint->defaultPaint();
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace tolvik::fw
