@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include "catalogue/crc32.h"
+#include "catalogue/crc32_wide.h"
 
 namespace tolvik {
 
@@ -12,11 +13,13 @@ uint32_t crc32Update(uint32_t crc, const void* data, std::size_t length) {
     if (length == 0) {
         return crc;
     }
-    return libdeflate_crc32(crc, data, length);
+    const auto* p = static_cast<const unsigned char*>(data);
+    const std::size_t taken = detail::crc32FoldWide(crc, p, length);
+    return taken == length ? crc : libdeflate_crc32(crc, p + taken, length - taken);
 }
 
 std::string_view crc32Engine() {
-    return "libdeflate";
+    return detail::crc32FoldWideAvailable() ? "vpclmulqdq + libdeflate" : "libdeflate";
 }
 
 }  // namespace tolvik

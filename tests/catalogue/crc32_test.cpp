@@ -1,5 +1,5 @@
-// Both CRC engines (the one crc32Update runs and the portable one) against a plain
-// byte-at-a-time loop and against zlib.
+// Both CRC engines (the one crc32Update runs, with the wide fold on long pieces where the CPU has
+// it, and the portable one) against a plain byte-at-a-time loop and against zlib.
 
 #include "catalogue/crc32.h"
 
@@ -34,8 +34,10 @@ std::vector<unsigned char> randomBuffer(std::size_t size, unsigned seed) {
     return buffer;
 }
 
+// The engine for what the wide fold leaves (or for everything, on a CPU without it) is the one the
+// build chose.
 TEST(Crc32, RunsTheEngineTheBuildChose) {
-    EXPECT_EQ(crc32Engine(), TOLVIK_EXPECTED_CRC_ENGINE);
+    EXPECT_TRUE(crc32Engine().ends_with(TOLVIK_EXPECTED_CRC_ENGINE)) << crc32Engine();
 }
 
 TEST(Crc32, CheckValueAndEmptyPieces) {
