@@ -8,6 +8,7 @@
 #include "app/builder_dialog.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
+#include "catalogue/path_text.h"
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 

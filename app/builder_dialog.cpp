@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/control_ids.h"
+#include "catalogue/path_text.h"
 #include "framework/messages.h"
 #include "framework/paths.h"
 #include "resources/dialog_template.h"
@@ -121,7 +122,7 @@ void BuilderDialog::addRememberedList() {
     const int count = settings_.rememberedCount();
     for (int i = 0; i < count && i < kMaxRememberedRows; ++i) {
         const std::string value = settings_.rememberedPath(i);
-        const std::size_t separator = value.rfind(kPathSeparator);
+        const std::size_t separator = lastSeparator(value);
         if (separator == std::string::npos) {
             continue;
         }

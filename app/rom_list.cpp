@@ -9,6 +9,7 @@
 #include "app/builder_dialog.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
+#include "catalogue/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 
 namespace tolvik {
@@ -17,15 +18,6 @@ namespace {
 
 std::shared_ptr<RomEntry> entryOf(const std::shared_ptr<void>& data) {
     return std::static_pointer_cast<RomEntry>(data);
-}
-
-// The chooser hands over a directory that may end in a separator; the remembered folder has none,
-// except the root itself.
-std::string withoutTrailingSeparator(std::string directory) {
-    while (directory.size() > 1 && directory.back() == kPathSeparator) {
-        directory.pop_back();
-    }
-    return directory;
 }
 
 }  // namespace
@@ -69,7 +61,8 @@ void BuilderDialog::onAddClicked() {
     if (!chosen) {
         return;
     }
-    auto directory = std::make_shared<const std::string>(withoutTrailingSeparator(chosen->directory));
+    // The chooser may end the folder in a separator; the remembered folder has none.
+    auto directory = std::make_shared<const std::string>(withoutTrailingSeparators(chosen->directory));
     for (const std::string& name : chosen->names) {
         addRomEntry(directory, name);
     }
@@ -82,7 +75,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
     std::vector<std::shared_ptr<const std::string>> directories;
     std::shared_ptr<const std::string> first;
     for (const std::string& path : drop.paths) {
-        const std::size_t separator = path.rfind(kPathSeparator);
+        const std::size_t separator = lastSeparator(path);
         if (separator == std::string::npos) {
             continue;
         }

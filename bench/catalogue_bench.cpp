@@ -85,7 +85,7 @@ void BM_BodyCrcOfCachedFile(benchmark::State& state) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(kFourMiB));
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const tolvik::InputFile file = tolvik::InputFile::open(path);
     if (!file) {
         state.SkipWithError("cannot open the ROM file");
         return;
@@ -94,7 +94,6 @@ void BM_BodyCrcOfCachedFile(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(tolvik::bodyCrc(file, 0));
     }
-    std::fclose(file);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFourMiB));
 }
 BENCHMARK(BM_BodyCrcOfCachedFile);

@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/file_system.h"
+
 namespace tolvik {
 
 // Where a writer sends its bytes. Tests put in sinks that fail on purpose.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual bool write(const void* data, std::size_t length) = 0;
     // Overwrites bytes already written (the game count is settled after the blocks).
@@ -21,7 +23,7 @@ public:
 };
 
 class AtomicFile final : public ByteSink {
-public:
+  public:
     // `durable`: flush the data to the device before the rename.
     explicit AtomicFile(std::string targetPath, bool durable = true);
     ~AtomicFile() override;  // removes the temporary file unless committed
@@ -36,10 +38,9 @@ public:
     bool commit();
     const std::string& targetPath() const { return target_; }
 
-private:
+  private:
     std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    TempFile temp_;
     bool durable_;
     bool failed_ = false;
     bool committed_ = false;
@@ -48,7 +49,5 @@ private:
 
 // The whole content at once, through an AtomicFile.
 bool writeFileAtomically(const std::string& path, std::string_view content, bool durable = true);
-// The whole file, or false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& content);
 
 }  // namespace tolvik

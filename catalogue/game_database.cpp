@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/atomic_file.h"
+#include "catalogue/file_system.h"
 #include "catalogue/number_scan.h"
 
 namespace tolvik {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "catalogue/path_text.h"
+
 namespace tolvik {
 
 std::string_view GameRecord::nameView() const {
@@ -17,15 +19,6 @@ void GameRecord::setName(std::string_view text) {
     text = text.substr(0, kMaxNameLength);
     std::memset(name, 0, kNameFieldSize);
     std::memcpy(name, text.data(), text.size());
-}
-
-std::string joinPath(std::string_view directory, std::string_view fileName) {
-    std::string path;
-    path.reserve(directory.size() + 1 + fileName.size());
-    path.append(directory);
-    path.push_back(kPathSeparator);
-    path.append(fileName);
-    return path;
 }
 
 std::string romPath(const RomEntry& entry) {

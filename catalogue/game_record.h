@@ -77,14 +77,7 @@ struct RomEntry {
     GameRecord record;
 };
 
-// The platform's path separator: a ROM's path is its directory, the separator and its name.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
-std::string joinPath(std::string_view directory, std::string_view fileName);
+// A ROM's path: its directory, the native separator and its name.
 std::string romPath(const RomEntry& entry);
 
 // A row's text: '*' when the record has patch text, else a blank; then a blank and the name.

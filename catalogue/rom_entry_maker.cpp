@@ -1,10 +1,9 @@
 #include "catalogue/rom_entry_maker.h"
 
-#include <cstdio>
 #include <utility>
 
-#include <sys/stat.h>
-
+#include "catalogue/file_system.h"
+#include "catalogue/path_text.h"
 #include "catalogue/rom_identification.h"
 
 namespace tolvik {
@@ -18,15 +17,10 @@ struct Inspection {
     uint32_t flags = 0;
 };
 
-// A folder opens "rb" here as well, but holds no ROM: only regular files count as opened.
+// A folder holds no ROM: only regular files count as opened.
 std::optional<Inspection> inspectFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const InputFile file = openRegularFile(path);
     if (!file) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
         return std::nullopt;
     }
     Inspection result;
@@ -34,7 +28,6 @@ std::optional<Inspection> inspectFile(const std::string& path) {
     result.headerSize = copierHeaderSize(result.roundedSize);
     result.crc = bodyCrc(file, result.headerSize);
     result.flags = detectRomFlags(file, result.headerSize);
-    std::fclose(file);
     return result;
 }
 

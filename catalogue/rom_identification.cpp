@@ -1,7 +1,7 @@
 #include "catalogue/rom_identification.h"
 
-#include <sys/types.h>
 #include <array>
+#include <cstdint>
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_record.h"
@@ -23,12 +23,11 @@ constexpr std::size_t kResetVectorHigh = 45;
 using Window = std::array<uint8_t, kHeaderWindowSize>;
 
 // What a short file lacks stays zero.
-Window readWindow(std::FILE* file, int64_t offset) {
+Window readWindow(const InputFile& file, int64_t offset) {
     Window window{};
-    if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0) {
-        std::fread(window.data(), 1, window.size(), file);
+    if (offset >= 0) {
+        file.readAt(static_cast<uint64_t>(offset), window.data(), window.size());
     }
-    std::clearerr(file);
     return window;
 }
 
@@ -38,39 +37,37 @@ bool windowValid(const uint8_t* window, uint8_t mapMode) {
 
 }  // namespace
 
-int64_t roundedFileSize(std::FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0) {
+int64_t roundedFileSize(const InputFile& file) {
+    const uint64_t size = file.size();
+    if (size > static_cast<uint64_t>(INT64_MAX - 3)) {
         return 0;
     }
-    const int64_t size = ftello(file);
-    if (size < 0) {
-        return 0;
-    }
-    return (size + 3) & ~int64_t{3};
+    return (static_cast<int64_t>(size) + 3) & ~int64_t{3};
 }
 
 int32_t copierHeaderSize(int64_t roundedSize) {
     return roundedSize % kBankSize >= kCopierHeaderSize ? kCopierHeaderSize : 0;
 }
 
-uint32_t bodyCrc(std::FILE* file, int64_t start) {
+uint32_t bodyCrc(const InputFile& file, int64_t start) {
     uint32_t crc = 0;
-    if (fseeko(file, static_cast<off_t>(start), SEEK_SET) != 0) {
+    if (start < 0) {
         return crc;
     }
     unsigned char block[4096];
+    uint64_t at = static_cast<uint64_t>(start);
     for (;;) {
-        const std::size_t got = std::fread(block, 1, sizeof block, file);
-        if (got == 0) {
+        const auto got = file.readAt(at, block, sizeof block);
+        if (!got || *got == 0) {
             break;
         }
-        crc = crc32Update(crc, block, got);
+        crc = crc32Update(crc, block, *got);
+        at += *got;
     }
-    std::clearerr(file);
     return crc;
 }
 
-uint32_t detectRomFlags(std::FILE* file, int32_t headerSize) {
+uint32_t detectRomFlags(const InputFile& file, int32_t headerSize) {
     const Window mode20 = readWindow(file, headerSize + kMode20WindowOffset);
     const Window mode21 = readWindow(file, headerSize + kMode21WindowOffset);
     return detectRomFlagsFromWindows(mode20.data(), mode21.data());

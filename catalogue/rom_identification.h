@@ -1,22 +1,24 @@
 #pragma once
-// Identifying a ROM file opened "rb". None of these write to the file or close it.
+// Identifying a ROM file open for reading. None of these close it.
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "catalogue/file_system.h"
 
 namespace tolvik {
 
 inline constexpr int32_t kCopierHeaderSize = 512;
 inline constexpr std::size_t kHeaderWindowSize = 48;
 
-// The file's size rounded up to a multiple of 4. Leaves the position at the end.
-int64_t roundedFileSize(std::FILE* file);
+// The file's size rounded up to a multiple of 4.
+int64_t roundedFileSize(const InputFile& file);
 // 512 when the rounded size leaves 512 or more over a multiple of 32768, else 0.
 int32_t copierHeaderSize(int64_t roundedSize);
 // CRC-32 of the bytes from `start` to the end, read in 4096-byte blocks. Empty body: 0.
-uint32_t bodyCrc(std::FILE* file, int64_t start);
+uint32_t bodyCrc(const InputFile& file, int64_t start);
 // FLAG_MODE21, FLAG_PAL and FLAG_SRAM from the internal header. Bytes a short file lacks count as 0.
-uint32_t detectRomFlags(std::FILE* file, int32_t headerSize);
+uint32_t detectRomFlags(const InputFile& file, int32_t headerSize);
 // The decision itself, on the two 48-byte windows ($FFD0-$FFFF as mode 20 and mode 21 map them).
 uint32_t detectRomFlagsFromWindows(const uint8_t* mode20Window, const uint8_t* mode21Window);
 

@@ -1,8 +1,7 @@
 #include "cli/command_support.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include "catalogue/file_system.h"
+#include "catalogue/path_text.h"
 
 namespace tolvik::cli {
 
@@ -19,48 +18,39 @@ int printHelp(CliContext& context, const CommandUsage& usage) {
 }
 
 std::string resolvePath(const CliContext& context, const std::string& path) {
-    if (context.workingDirectory.empty() || std::filesystem::path(path).is_absolute()) {
-        return path;
-    }
-    return (std::filesystem::path(context.workingDirectory) / path).string();
+    return resolveAgainst(context.workingDirectory, path);
 }
 
 SplitPath splitRomPath(const std::string& resolvedPath) {
-    const std::size_t separator = resolvedPath.find_last_of(kPathSeparator);
+    const std::size_t separator = lastSeparator(resolvedPath);
     SplitPath split;
     if (separator == std::string::npos) {
         split.directory = std::make_shared<const std::string>(".");
         split.fileName = resolvedPath;
     } else {
         split.directory = std::make_shared<const std::string>(
-            separator == 0 ? std::string(1, kPathSeparator) : resolvedPath.substr(0, separator));
+            separator == 0 ? resolvedPath.substr(0, 1) : resolvedPath.substr(0, separator));
         split.fileName = resolvedPath.substr(separator + 1);
     }
     return split;
 }
 
 bool isDirectory(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    const auto info = queryFile(path);
+    return info && info->kind == FileKind::Folder;
 }
 
 bool opensForReading(const std::string& path) {
-    if (isDirectory(path)) {
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        return false;
-    }
-    std::fclose(file);
-    return true;
+    const InputFile file = InputFile::open(path);
+    const auto info = file ? file.info() : std::nullopt;
+    return info && info->kind != FileKind::Folder;
 }
 
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
                             std::string_view command) {
-    std::error_code error;
-    const bool present = std::filesystem::exists(path, error);
-    if (!present || isDirectory(path)) {
+    // A file that cannot even be looked at is not taken as missing.
+    const auto info = queryFile(path);
+    if (info && (info->kind == FileKind::Missing || info->kind == FileKind::Folder)) {
         return true;
     }
     if (!loadDatabase(database, path)) {

@@ -34,7 +34,7 @@ struct SplitPath {
 };
 SplitPath splitRomPath(const std::string& resolvedPath);
 
-// True when `path` names a folder (fopen would open it, but it is no file to read).
+// True when `path` names a folder (it opens for reading, but it is no file to read).
 bool isDirectory(const std::string& path);
 // True when the file opens for reading and is not a folder.
 bool opensForReading(const std::string& path);

@@ -1,9 +1,9 @@
 // tolvik-cli inspect: walks a compilation image as the handheld does and shows what it finds.
 
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
+#include "catalogue/file_system.h"
 #include "catalogue/rom_identification.h"
 #include "cli/command_support.h"
 #include "cli/image_walker.h"
@@ -118,13 +118,13 @@ int runInspect(const std::vector<std::string>& args, CliContext& context) {
         emulatorSize = *size;
     } else if (parsed->has("emulator")) {
         const std::string path = resolvePath(context, parsed->value("emulator", ""));
-        std::FILE* file = isDirectory(path) ? nullptr : std::fopen(path.c_str(), "rb");
-        if (!file) {
+        const InputFile file = InputFile::open(path);
+        const auto info = file ? file.info() : std::nullopt;
+        if (!info || info->kind == FileKind::Folder) {
             context.err << "tolvik-cli inspect: can't open the emulator image " << path << "\n";
             return kExitFailure;
         }
         emulatorSize = static_cast<uint64_t>(roundedFileSize(file));
-        std::fclose(file);
     }
 
     const std::string& operand = parsed->operands.front();

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "catalogue/atomic_file.h"
+#include "catalogue/file_system.h"
 #include "catalogue/crc32.h"
 #include "catalogue/game_record.h"
 

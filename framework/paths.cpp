@@ -1,44 +1,41 @@
 #include "framework/paths.h"
 
 #include <filesystem>
-#include <system_error>
+
+#include "catalogue/file_system.h"
+#include "catalogue/path_text.h"
 
 namespace tolvik::fw {
 
-namespace fs = std::filesystem;
-
 std::string GetCurrentDirectory() {
-    std::error_code ec;
-    const fs::path current = fs::current_path(ec);
-    return ec ? std::string() : current.string();
+    return currentDirectory();
 }
 
 std::string GetFullPathName(const std::string& name) {
     if (name.empty()) {
         return {};
     }
-    fs::path full(name);
-    if (!full.is_absolute()) {
-        std::error_code ec;
-        const fs::path current = fs::current_path(ec);
-        if (ec) {
+    std::string absolute = name;
+    if (!isAbsolutePath(name)) {
+        const std::string current = currentDirectory();
+        if (current.empty()) {
             return {};
         }
-        full = current / full;
+        absolute = resolveAgainst(current, name);
     }
-    full = full.lexically_normal();
+    std::filesystem::path full = toFsPath(absolute).lexically_normal();
     // "a/b/.." normalises to "a/"; a folder is named without its trailing separator, except the root.
     if (full.has_relative_path() && !full.has_filename()) {
         full = full.parent_path();
     }
-    return full.string();
+    return fromFsPath(full);
 }
 
 std::string programName(const char* argv0) {
     if (argv0 == nullptr) {
         return {};
     }
-    return fs::path(argv0).stem().string();
+    return fromFsPath(toFsPath(argv0).stem());
 }
 
 }  // namespace tolvik::fw

@@ -1,11 +1,10 @@
 #include "framework/profile.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "catalogue/atomic_file.h"
+#include "catalogue/file_system.h"
 
 namespace tolvik::fw {
 
@@ -297,9 +296,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
     // writing would replace a file whose keys we never saw.
     std::string content;
     if (!readWholeFile(file, content)) {
-        std::error_code ec;
         content.clear();
-        if (std::filesystem::exists(file, ec) || ec) {
+        const auto info = queryFile(file);
+        if (!info || info->kind != FileKind::Missing) {
             return false;
         }
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,17 @@ std::vector<uint8_t> makeFile(FuzzedDataProvider& input) {
     return file;
 }
 
-std::FILE* scratchFile() {
-    static std::FILE* file = std::tmpfile();
-    return file;
+// One scratch file per process, rewritten for each input.
+const std::string& scratchPath() {
+    static const std::string path = [] {
+        char name[] = "/tmp/tolvik-fuzz-rom-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return std::string(name);
+    }();
+    return path;
 }
 
 }  // namespace
@@ -100,17 +109,17 @@ std::FILE* scratchFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     const std::vector<uint8_t> bytes = makeFile(input);
-    std::FILE* file = scratchFile();
-    FUZZ_CHECK(file != nullptr, "no temporary file");
-    FUZZ_CHECK(::ftruncate(::fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
-                   std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0,
+    std::FILE* out = std::fopen(scratchPath().c_str(), "wb");
+    FUZZ_CHECK(out != nullptr, "no temporary file");
+    FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fclose(out) == 0,
                "could not write the temporary file");
+    const tolvik::InputFile file = tolvik::InputFile::open(scratchPath());
+    FUZZ_CHECK(file.isOpen(), "could not open the temporary file");
     const std::string where = "file of " + std::to_string(bytes.size()) + " bytes";
 
     const int64_t rounded = tolvik::roundedFileSize(file);
     FUZZ_CHECK(rounded == static_cast<int64_t>((bytes.size() + 3) & ~std::size_t{3}),
                "rounded size " + std::to_string(rounded) + ": " + where);
-    FUZZ_CHECK(ftello(file) == static_cast<off_t>(bytes.size()), "position not left at the end: " + where);
 
     const int32_t header = tolvik::copierHeaderSize(rounded);
     FUZZ_CHECK(header == static_cast<int32_t>(expectedHeader(bytes.size())),

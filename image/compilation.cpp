@@ -1,11 +1,9 @@
 #include "image/compilation.h"
 
 #include <array>
-#include <cstdio>
 #include <span>
 
 #include "image/emulator_image.h"
-#include "image/input_file.h"
 
 namespace tolvik {
 namespace {
@@ -13,7 +11,8 @@ namespace {
 // A "Tolvik.bin" that opens is copied whole with zero fill; otherwise the built-in image.
 bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBuffer& buffer,
                         CompilationResult& result) {
-    std::FILE* file = request.emulatorImagePath.empty() ? nullptr : openInputFile(request.emulatorImagePath);
+    const InputFile file =
+        request.emulatorImagePath.empty() ? InputFile() : openRegularFile(request.emulatorImagePath);
     if (file) {
         result.usedEmulatorFile = true;
         return copyBody(out, file, 0, nullptr, buffer) == CopyOutcome::Copied;

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "catalogue/rom_identification.h"
-#include "image/input_file.h"
 #include "image/patch_text.h"
 
 namespace tolvik {
@@ -25,15 +24,14 @@ struct LoadedBody {
 };
 
 // Reads one body into the buffer: the input from `skip` on, rounded up to a multiple of 4 with
-// zero fill, then patched. A file shorter than its skip gives an empty body. Closes `input`.
-LoadedBody loadBody(std::FILE* input, int64_t skip, std::string* patchText, BodyBuffer& buffer) {
+// zero fill, then patched. A file shorter than its skip gives an empty body.
+LoadedBody loadBody(const InputFile& input, int64_t skip, std::string* patchText, BodyBuffer& buffer) {
     LoadedBody loaded;
     skip = std::max<int64_t>(skip, 0);
     loaded.length = std::max<int64_t>(roundedFileSize(input) - skip, 0);
     // The header carries the body length as a signed 32-bit number; a longer body cannot be
     // described in an image, so it is refused like one that does not fit in memory.
     if (loaded.length > std::numeric_limits<int32_t>::max()) {
-        std::fclose(input);
         loaded.outcome = CopyOutcome::OutOfMemory;
         return loaded;
     }
@@ -41,16 +39,14 @@ LoadedBody loadBody(std::FILE* input, int64_t skip, std::string* patchText, Body
     try {
         buffer.bytes.resize(length);
     } catch (const std::bad_alloc&) {
-        std::fclose(input);
         loaded.outcome = CopyOutcome::OutOfMemory;
         return loaded;
     }
 
     std::size_t got = 0;
-    if (length != 0 && std::fseek(input, static_cast<long>(skip), SEEK_SET) == 0) {
-        got = std::fread(buffer.bytes.data(), 1, length, input);
+    if (length != 0) {
+        got = input.readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), length).value_or(0);
     }
-    std::fclose(input);
     // The fill bytes, and whatever a file that shrank since it was measured no longer holds, are
     // zero so that the same files always give the same image.
     std::fill(buffer.bytes.begin() + static_cast<std::ptrdiff_t>(got), buffer.bytes.end(), uint8_t{0});
@@ -97,7 +93,7 @@ std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, 
     return header;
 }
 
-CopyOutcome copyBody(ByteSink& out, std::FILE* input, int64_t skip, std::string* patchText,
+CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::string* patchText,
                      BodyBuffer& buffer, int64_t* bodyLength) {
     const LoadedBody loaded = loadBody(input, skip, patchText, buffer);
     if (bodyLength) {
@@ -112,7 +108,7 @@ CopyOutcome copyBody(ByteSink& out, std::FILE* input, int64_t skip, std::string*
 BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out, RomListRecorder* recorder, int rowIndex,
                             BodyBuffer& buffer) {
     const std::string path = romPath(entry);
-    std::FILE* input = openInputFile(path);
+    const InputFile input = openRegularFile(path);
     if (!input) {
         return BlockOutcome::Skipped;
     }

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "catalogue/atomic_file.h"
+#include "catalogue/file_system.h"
 #include "catalogue/game_record.h"
 
 namespace tolvik {
@@ -37,8 +37,8 @@ std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, 
 enum class CopyOutcome { Copied, WriteFailed, OutOfMemory };
 
 // Appends the input's bytes from `skip` on, rounded up to a multiple of 4 with zero fill, patched
-// with `patchText` when given (which is upper-cased in place). Closes `input`. `bodyLength` gets L.
-CopyOutcome copyBody(ByteSink& out, std::FILE* input, int64_t skip, std::string* patchText,
+// with `patchText` when given (which is upper-cased in place). `bodyLength` gets L.
+CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::string* patchText,
                      BodyBuffer& buffer, int64_t* bodyLength = nullptr);
 
 enum class BlockOutcome { Written, Skipped, WriteFailed, OutOfMemory };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/display_forms.h"
+#include "catalogue/path_text.h"
 
 namespace tolvik {
 namespace {

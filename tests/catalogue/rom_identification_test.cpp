@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,14 +23,11 @@ using testkit::noisyRom;
 using testkit::RomBuilder;
 using testkit::TempFolder;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = InputFile;
 
 File openRom(const TempFolder& folder, const std::string& name, const std::string& bytes) {
     folder.put(name, bytes);
-    return File(std::fopen(folder.file(name).c_str(), "rb"));
+    return InputFile::open(folder.file(name));
 }
 
 uint32_t zlibCrc(const std::string& bytes, std::size_t from) {
@@ -63,15 +58,14 @@ TEST(RomInspection, SizeHeaderAndBodyCrcOfFiles) {
         const std::string bytes = noisyRom(c.rawSize).body();
         const File file = openRom(folder, "rom.smc", bytes);
         ASSERT_TRUE(file);
-        const int64_t rounded = roundedFileSize(file.get());
+        const int64_t rounded = roundedFileSize(file);
         EXPECT_EQ(rounded, c.rounded);
-        EXPECT_EQ(ftello(file.get()), static_cast<off_t>(c.rawSize)) << "left at the end";
         const int32_t header = copierHeaderSize(rounded);
         EXPECT_EQ(header, c.header);
         // Only the bytes in the file count, not the ones the rounding adds.
         const uint32_t expected =
             bytes.size() > static_cast<std::size_t>(header) ? zlibCrc(bytes, header) : 0;
-        EXPECT_EQ(bodyCrc(file.get(), header), expected);
+        EXPECT_EQ(bodyCrc(file, header), expected);
     }
 }
 
@@ -79,8 +73,8 @@ TEST(RomInspection, CrcOfEmptyBodyIsZero) {
     TempFolder folder;
     const File file = openRom(folder, "header-only.smc", std::string(512, 'h'));
     ASSERT_TRUE(file);
-    EXPECT_EQ(bodyCrc(file.get(), 512), 0u);
-    EXPECT_EQ(bodyCrc(file.get(), 4096), 0u) << "a start past the end is an empty body";
+    EXPECT_EQ(bodyCrc(file, 512), 0u);
+    EXPECT_EQ(bodyCrc(file, 4096), 0u) << "a start past the end is an empty body";
 }
 
 using WindowBytes = std::array<uint8_t, kHeaderWindowSize>;
@@ -159,10 +153,10 @@ TEST(RomInspection, DetectsFromTheFileAfterItsCopierHeader) {
     const File bare = openRom(folder, "bare.smc", rom.body());
     const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
     ASSERT_TRUE(bare && headed);
-    EXPECT_EQ(detectRomFlags(bare.get(), 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
-    EXPECT_EQ(detectRomFlags(headed.get(), 512), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(detectRomFlags(bare, 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(detectRomFlags(headed, 512), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
     // Read at the wrong place, the header shifts the windows and nothing is found.
-    EXPECT_NE(detectRomFlags(headed.get(), 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_NE(detectRomFlags(headed, 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
 }
 
 TEST(RomInspection, MissingBytesOfAShortFileCountAsZero) {
@@ -172,13 +166,13 @@ TEST(RomInspection, MissingBytesOfAShortFileCountAsZero) {
     const RomBuilder cut = noisyRom(0x7FD0 + 10).mode20({0x20, 2, 3, 0x80});
     const File cutFile = openRom(folder, "cut.smc", cut.body());
     ASSERT_TRUE(cutFile);
-    EXPECT_EQ(detectRomFlags(cutFile.get(), 0), FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(detectRomFlags(cutFile, 0), FLAG_PAL | FLAG_SRAM);
 
     const File tiny = openRom(folder, "tiny.smc", std::string(100, '\x05'));
     ASSERT_TRUE(tiny);
-    EXPECT_EQ(detectRomFlags(tiny.get(), 0), 0u);
+    EXPECT_EQ(detectRomFlags(tiny, 0), 0u);
     // Detection after hitting the end must not leave the stream unusable for the CRC.
-    EXPECT_EQ(bodyCrc(tiny.get(), 0), zlibCrc(std::string(100, '\x05'), 0));
+    EXPECT_EQ(bodyCrc(tiny, 0), zlibCrc(std::string(100, '\x05'), 0));
 }
 
 TEST(RomInspection, BankSizedBodyIsTheSameGameWithOrWithoutCopierHeader) {
@@ -187,14 +181,14 @@ TEST(RomInspection, BankSizedBodyIsTheSameGameWithOrWithoutCopierHeader) {
     const File bare = openRom(folder, "bare.smc", rom.body());
     const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
     ASSERT_TRUE(bare && headed);
-    const int32_t bareHeader = copierHeaderSize(roundedFileSize(bare.get()));
-    const int32_t headedHeader = copierHeaderSize(roundedFileSize(headed.get()));
+    const int32_t bareHeader = copierHeaderSize(roundedFileSize(bare));
+    const int32_t headedHeader = copierHeaderSize(roundedFileSize(headed));
     EXPECT_EQ(bareHeader, 0);
     EXPECT_EQ(headedHeader, 512);
-    EXPECT_EQ(bodyCrc(bare.get(), bareHeader), bodyCrc(headed.get(), headedHeader));
-    EXPECT_EQ(bodyCrc(bare.get(), bareHeader), zlibCrc(rom.body(), 0));
-    EXPECT_EQ(detectRomFlags(bare.get(), bareHeader), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
-    EXPECT_EQ(detectRomFlags(headed.get(), headedHeader), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(bodyCrc(bare, bareHeader), bodyCrc(headed, headedHeader));
+    EXPECT_EQ(bodyCrc(bare, bareHeader), zlibCrc(rom.body(), 0));
+    EXPECT_EQ(detectRomFlags(bare, bareHeader), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    EXPECT_EQ(detectRomFlags(headed, headedHeader), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "catalogue/file_system.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "catalogue/path_text.h"
+
+namespace tolvik {
+
+InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    close();
+}
+
+uint64_t InputFile::size() const {
+    const auto known = info();
+    return known ? known->size : 0;
+}
+
+InputFile openRegularFile(const std::string& path) {
+    InputFile file = InputFile::open(path);
+    if (file) {
+        const auto info = file.info();
+        if (!info || info->kind != FileKind::Regular) {
+            file.close();
+        }
+    }
+    return file;
+}
+
+bool readWholeFile(const std::string& path, std::string& content) {
+    // Not only regular files: a pipe or a device reads as its bytes; a folder has none.
+    InputFile file = InputFile::open(path);
+    const auto info = file ? file.info() : std::nullopt;
+    if (!info || info->kind == FileKind::Folder) {
+        return false;
+    }
+    // Sized from the file up front, so a large file is read without growing the string step by
+    // step; reading goes on past that size in case the file grew meanwhile.
+    std::string bytes(static_cast<std::size_t>(info->size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const auto got = file.readAt(used, bytes.data() + used, bytes.size() - used);
+        if (!got) {
+            return false;
+        }
+        if (*got == 0) {
+            break;
+        }
+        used += *got;
+    }
+    bytes.resize(used);
+    content.swap(bytes);
+    return true;
+}
+
+TempFile::~TempFile() {
+    discard();
+}
+
+std::string currentDirectory() {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string() : fromFsPath(current);
+}
+
+}  // namespace tolvik

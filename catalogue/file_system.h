@@ -1,0 +1,106 @@
+#pragma once
+// The one place that asks the operating system about files: opening for reading, a file's kind,
+// size and identity, and the temporary file behind the safe write. Paths are UTF-8 everywhere;
+// the Windows side converts them to UTF-16 at each call. Sizes and offsets are 64-bit and data
+// is bytes, never text. Which implementation is built (_posix.cpp or _win32.cpp) is CMake's choice.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tolvik {
+
+enum class FileKind { Missing, Regular, Folder, Other };
+
+// Which file a path reaches, however it was spelled: device and inode on POSIX, volume serial
+// number and file index on Windows. Two paths with equal identities name the same file.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileInfo {
+    FileKind kind = FileKind::Missing;
+    uint64_t size = 0;  // of a regular file; 0 otherwise
+    FileIdentity identity;
+};
+
+// What `path` names, following links. Missing when it names nothing; nothing at all when that
+// cannot be told (no right to look, an I/O error), so a caller never takes such a file as absent.
+std::optional<FileInfo> queryFile(const std::string& path);
+
+// A file open for reading; closed when dropped.
+class InputFile {
+  public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Whatever `path` names, a folder too: callers that want bytes check info().kind.
+    static InputFile open(const std::string& path);
+
+    bool isOpen() const { return handle_ != kNoHandle; }
+    explicit operator bool() const { return isOpen(); }
+    // The open file's kind, size and identity (not whatever its path names by now).
+    std::optional<FileInfo> info() const;
+    // The file's size now; 0 when it cannot be told.
+    uint64_t size() const;
+    // Up to `length` bytes from `offset`; fewer only where the file ends. Nothing on a read error.
+    std::optional<std::size_t> readAt(uint64_t offset, void* buffer, std::size_t length) const;
+    void close();
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    explicit InputFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// Open only when `path` is a regular file: a folder or a device of that name cannot hold a ROM
+// body or a database, so callers treat it as missing.
+InputFile openRegularFile(const std::string& path);
+
+// The whole file, or false (and `content` untouched) when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& content);
+
+// The temporary file of a safe write: a new file with a unique name in the target's folder (so
+// the replace stays within one file system), removed when dropped unless it took the target's place.
+class TempFile {
+  public:
+    TempFile() = default;
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // False when the folder cannot be written (or does not exist).
+    bool create(const std::string& target);
+    bool isOpen() const { return handle_ != kNoHandle; }
+    // Appends at the end of what was written so far.
+    bool write(const void* data, std::size_t length);
+    // Writes at `offset`, which may lie anywhere up to the end; the end stays where it was or grows.
+    bool writeAt(uint64_t offset, const void* data, std::size_t length);
+    uint64_t end() const { return end_; }
+    // Flushes to the device when `durable`, closes, and puts the file in the target's place,
+    // replacing a file there. On any failure the target is as it was and the temporary is gone.
+    bool replaceTarget(bool durable);
+    const std::string& path() const { return path_; }
+    const std::string& target() const { return target_; }
+    // Closes and removes the temporary file now; the target is not touched.
+    void discard();
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::string target_;
+    std::string path_;
+    std::intptr_t handle_ = kNoHandle;
+    uint64_t end_ = 0;
+};
+
+// The process's current folder, or empty when it cannot be told.
+std::string currentDirectory();
+
+}  // namespace tolvik

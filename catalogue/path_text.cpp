@@ -1,0 +1,65 @@
+#include "catalogue/path_text.h"
+
+namespace tolvik {
+
+namespace {
+
+constexpr bool kDrivePaths = kPathSeparator == '\\';
+
+bool isDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+std::size_t lastSeparator(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (isPathSeparator(path[i - 1])) {
+            return i - 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string joinPath(std::string_view directory, std::string_view fileName) {
+    std::string path;
+    path.reserve(directory.size() + 1 + fileName.size());
+    path.append(directory);
+    path.push_back(kPathSeparator);
+    path.append(fileName);
+    return path;
+}
+
+std::string withoutTrailingSeparators(std::string directory) {
+    while (directory.size() > 1 && isPathSeparator(directory.back())) {
+        // "C:\" is a root as "/" is.
+        if (kDrivePaths && directory.size() == 3 && directory[1] == ':') {
+            break;
+        }
+        directory.pop_back();
+    }
+    return directory;
+}
+
+bool isAbsolutePath(std::string_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    if (isPathSeparator(path[0])) {
+        return true;
+    }
+    return kDrivePaths && path.size() >= 3 && isDriveLetter(path[0]) && path[1] == ':' &&
+           isPathSeparator(path[2]);
+}
+
+std::string resolveAgainst(std::string_view base, std::string_view path) {
+    if (base.empty() || isAbsolutePath(path)) {
+        return std::string(path);
+    }
+    if (isPathSeparator(base.back())) {
+        return std::string(base).append(path);
+    }
+    return joinPath(base, path);
+}
+
+}  // namespace tolvik

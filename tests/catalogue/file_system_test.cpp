@@ -1,0 +1,175 @@
+// The file layer: what a path names, reading at offsets, the temporary file of the safe write,
+// and paths taken apart and put together.
+
+#include "catalogue/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/path_text.h"
+#include "tests/common/temp_folder.h"
+
+namespace tolvik {
+namespace {
+
+using testkit::TempFolder;
+
+TEST(QueryFile, TellsTheKindAndSize) {
+    TempFolder folder;
+    folder.put("rom.smc", std::string(1000, 'r'));
+    std::filesystem::create_directory(folder.path() / "sub");
+
+    const auto regular = queryFile(folder.file("rom.smc"));
+    ASSERT_TRUE(regular);
+    EXPECT_EQ(regular->kind, FileKind::Regular);
+    EXPECT_EQ(regular->size, 1000u);
+
+    const auto sub = queryFile(folder.file("sub"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->kind, FileKind::Folder);
+
+    for (const char* missing : {"missing", "missing/deeper", "rom.smc/inside"}) {
+        SCOPED_TRACE(missing);
+        const auto info = queryFile(folder.file(missing));
+        ASSERT_TRUE(info) << "a path that names nothing is missing, not unknown";
+        EXPECT_EQ(info->kind, FileKind::Missing);
+    }
+}
+
+TEST(QueryFile, IdentityFollowsTheFileNotTheSpelling) {
+    TempFolder folder;
+    folder.put("a", "same bytes");
+    folder.put("b", "same bytes");
+    std::filesystem::create_directory(folder.path() / "sub");
+    const auto a = queryFile(folder.file("a"));
+    const auto again = queryFile(joinPath(folder.file("sub"), "..") + "/a");
+    const auto b = queryFile(folder.file("b"));
+    ASSERT_TRUE(a && again && b);
+    EXPECT_EQ(a->identity, again->identity);
+    EXPECT_NE(a->identity, b->identity);
+
+    const InputFile open = InputFile::open(folder.file("a"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open.info()->identity, a->identity);
+}
+
+TEST(InputFile, ReadsAtOffsetsAndStopsAtTheEnd) {
+    TempFolder folder;
+    // Line ends and 0x1A are data: nothing here may read the file as text.
+    const std::string bytes = std::string("ab\r\n\x1a\0cd", 8);
+    folder.put("data", bytes);
+    const InputFile file = InputFile::open(folder.file("data"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file.size(), bytes.size());
+
+    char buffer[16] = {};
+    EXPECT_EQ(file.readAt(2, buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), bytes.substr(2, 4));
+    EXPECT_EQ(file.readAt(6, buffer, sizeof buffer), 2u) << "short only at the end";
+    EXPECT_EQ(file.readAt(8, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(file.readAt(1u << 20, buffer, sizeof buffer), 0u);
+
+    EXPECT_FALSE(InputFile::open(folder.file("missing")));
+    EXPECT_FALSE(openRegularFile(folder.path().string())) << "a folder holds no bytes";
+}
+
+TEST(InputFile, AFileOfThreeGibibytesReportsItsSize) {
+    TempFolder folder;
+    const uint64_t size = 3ull << 30;
+    folder.put("big.smc", "");
+    std::filesystem::resize_file(folder.path() / "big.smc", size);  // sparse where the disk allows
+    const auto info = queryFile(folder.file("big.smc"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->size, size);
+    const InputFile file = openRegularFile(folder.file("big.smc"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file.size(), size);
+    char last[8] = {1};
+    EXPECT_EQ(file.readAt(size - 1, last, sizeof last), 1u);
+    EXPECT_EQ(last[0], 0);
+}
+
+TEST(TempFile, ReplacesTheTargetOrLeavesNothingBehind) {
+    TempFolder folder;
+    folder.put("target", "old");
+    {
+        TempFile temp;
+        ASSERT_TRUE(temp.create(folder.file("target")));
+        EXPECT_EQ(folder.names().size(), 2u) << "the temporary sits beside the target";
+        ASSERT_TRUE(temp.write("new!", 4));
+        EXPECT_FALSE(temp.writeAt(5, "x", 1)) << "a gap past the end is refused";
+        ASSERT_TRUE(temp.writeAt(3, "?", 1));
+        EXPECT_EQ(temp.end(), 4u);
+        // Dropped without replacing: the target is as it was.
+    }
+    EXPECT_EQ(folder.get("target"), "old");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+
+    TempFile temp;
+    ASSERT_TRUE(temp.create(folder.file("target")));
+    ASSERT_TRUE(temp.write("new!", 4));
+    ASSERT_TRUE(temp.replaceTarget(false));
+    EXPECT_EQ(folder.get("target"), "new!");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+    EXPECT_FALSE(temp.write("more", 4)) << "closed once it took the target's place";
+}
+
+struct PathCase {
+    const char* what;
+    std::string path;
+    std::size_t lastSeparator;
+    bool absolute;
+};
+
+TEST(PathText, SplitsAtEitherSeparatorTheSystemTakes) {
+    std::vector<PathCase> cases = {
+        {"plain name", "game.smc", std::string::npos, false},
+        {"forward slashes", "/roms/snes/game.smc", 10, true},
+        {"relative with dot", "./new_game.smc", 1, false},
+    };
+#ifdef _WIN32
+    cases.push_back({"backslashes", "C:\\roms\\game.smc", 7, true});
+    cases.push_back({"mixed, last is a slash", "C:\\roms/game.smc", 7, true});
+    cases.push_back({"mixed, last is a backslash", "C:/roms\\game.smc", 7, true});
+    cases.push_back({"network share", "\\\\server\\share\\game.smc", 14, true});
+    cases.push_back({"drive-relative", "C:game.smc", std::string::npos, false});
+#else
+    cases.push_back({"a backslash is part of a name here", "/roms/a\\b.smc", 5, true});
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lastSeparator(c.path), c.lastSeparator);
+        EXPECT_EQ(isAbsolutePath(c.path), c.absolute);
+    }
+}
+
+TEST(PathText, JoinsWithTheNativeSeparator) {
+    const std::string sep(1, kPathSeparator);
+    EXPECT_EQ(joinPath("roms", "game.smc"), "roms" + sep + "game.smc");
+    EXPECT_EQ(resolveAgainst("", "game.smc"), "game.smc");
+    EXPECT_EQ(resolveAgainst("/base", "game.smc"), "/base" + sep + "game.smc");
+    EXPECT_EQ(resolveAgainst("/base/", "game.smc"), "/base/game.smc") << "no doubled separator";
+    EXPECT_EQ(resolveAgainst("/base", "/elsewhere/game.smc"), "/elsewhere/game.smc");
+    EXPECT_EQ(withoutTrailingSeparators("/roms//"), "/roms");
+    EXPECT_EQ(withoutTrailingSeparators("/"), "/");
+#ifdef _WIN32
+    EXPECT_EQ(withoutTrailingSeparators("C:\\roms\\"), "C:\\roms");
+    EXPECT_EQ(withoutTrailingSeparators("C:\\"), "C:\\") << "a drive's root keeps its separator";
+#endif
+}
+
+TEST(PathText, FileSystemPathsKeepUtf8) {
+    for (const std::string name : {"ゼルダ_伝説.smc", "données.dat", "plain.smc"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = toFsPath(name);
+        const std::u8string expected(reinterpret_cast<const char8_t*>(name.data()), name.size());
+        EXPECT_TRUE(path.u8string() == expected);
+        EXPECT_EQ(fromFsPath(path), name);
+    }
+}
+
+}  // namespace
+}  // namespace tolvik
