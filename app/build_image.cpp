@@ -18,27 +18,6 @@ namespace {
 
 constexpr const char* kDefaultImageName = "Tolvik.ds.gba";
 
-// Holds the list's keys while the image is written and hands them to the settings file only once
-// the image is in place, so a build that fails leaves "Tolvik.ini" as it was.
-class DeferredRecorder final : public RomListRecorder {
-  public:
-    void recordCount(int count) override { count_ = count; }
-    void recordRow(int index, const std::string& path) override { rows_.push_back({index, path}); }
-
-    void replayInto(RomListRecorder& target) const {
-        if (count_) {
-            target.recordCount(*count_);
-        }
-        for (const auto& [index, path] : rows_) {
-            target.recordRow(index, path);
-        }
-    }
-
-  private:
-    std::optional<int> count_;
-    std::vector<std::pair<int, std::string>> rows_;
-};
-
 }  // namespace
 
 void BuilderDialog::onSaveClicked() {
@@ -71,17 +50,15 @@ void BuilderDialog::buildImage() {
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = joinPath(workingDirectory_, kEmulatorImageFileName);
-    const bool rememberList = IsDlgButtonChecked(ids::kRememberList);
-    DeferredRecorder listKeys;
-    request.recorder = rememberList ? &listKeys : nullptr;
 
     CompilationResult result;
     {
         fw::CWaitCursor wait;
         result = writeCompilation(request);
         if (result.ok) {
-            if (rememberList) {
-                listKeys.replayInto(settings_);
+            // Only once the image is in place: a build that fails leaves "Tolvik.ini" as it was.
+            if (IsDlgButtonChecked(ids::kRememberList)) {
+                rememberList(rows, result.rowsWritten);
             }
             // A database that cannot be saved keeps its old file; the image is complete either
             // way, so the build still ends as a success.
@@ -97,6 +74,18 @@ void BuilderDialog::buildImage() {
 
     fw::AfxMessageBox(this, "Done!", "Tolvik", fw::MessageIcon::None);
     PostClose();
+}
+
+void BuilderDialog::rememberList(int rows, const std::vector<int>& rowsWritten) {
+    // A row whose file did not open keeps its earlier key; the count still covers it.
+    std::vector<RememberedRow> remembered;
+    remembered.reserve(rowsWritten.size());
+    for (int row : rowsWritten) {
+        if (const RomEntry* entry = entryAt(row)) {
+            remembered.push_back({row, romPath(*entry)});
+        }
+    }
+    settings_.storeRememberedList(rows, remembered);
 }
 
 bool BuilderDialog::chooseOutputFile(std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings_keys.h"
 #include "catalogue/game_database.h"
@@ -25,7 +26,7 @@ struct IconOrigin {
 IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight);
 
 class BuilderDialog : public fw::CDialog {
-public:
+  public:
     // The database outlives the window and belongs to the application.
     explicit BuilderDialog(GameDatabase& database);
     ~BuilderDialog() override;
@@ -41,11 +42,11 @@ public:
     RomEntry* entryAt(int row) const;
     int rowCount() const;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     bool OnCommand(uint32_t wParam, int controlId) override;
 
-private:
+  private:
     // builder_dialog.cpp
     void onPaint(fw::PaintContext& paint);
     int onQueryDragIcon();
@@ -73,6 +74,7 @@ private:
     void onSaveClicked();
     void buildImage();
     bool chooseOutputFile(std::string& path);
+    void rememberList(int rows, const std::vector<int>& rowsWritten);
 
     GameDatabase& database_;
     SettingsFile settings_;

@@ -37,12 +37,11 @@ std::string SettingsFile::rememberedPath(int index) const {
     return fw::GetPrivateProfileString(kRomList, std::to_string(index), "", path_);
 }
 
-void SettingsFile::recordCount(int count) {
+void SettingsFile::storeRememberedList(int count, const std::vector<RememberedRow>& rows) {
     fw::WritePrivateProfileString(kRomList, "count", std::to_string(count), path_);
-}
-
-void SettingsFile::recordRow(int index, const std::string& path) {
-    fw::WritePrivateProfileString(kRomList, std::to_string(index), path, path_);
+    for (const RememberedRow& row : rows) {
+        fw::WritePrivateProfileString(kRomList, std::to_string(row.index), row.path, path_);
+    }
 }
 
 }  // namespace tolvik

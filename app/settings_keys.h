@@ -3,30 +3,36 @@
 // "romlist"/N. Every read goes to the file; nothing is cached.
 
 #include <string>
-
-#include "image/image_writer.h"
+#include <vector>
 
 namespace tolvik {
 
 inline constexpr const char* kSettingsFileName = "Tolvik.ini";
 
-class SettingsFile final : public RomListRecorder {
-public:
+// One remembered row: its index in the list and the ROM's path.
+struct RememberedRow {
+    int index;
+    std::string path;
+};
+
+class SettingsFile final {
+  public:
     explicit SettingsFile(std::string path = {}) : path_(std::move(path)) {}
     void setPath(std::string path) { path_ = std::move(path); }
     const std::string& path() const { return path_; }
 
-    bool rememberList() const;             // "config"/"savelist", default 1; 0 clears it
+    bool rememberList() const;              // "config"/"savelist", default 1; 0 clears it
     void storeRememberList(bool remember);  // "%i"
     std::string romDirectory() const;       // "config"/"romdir", default "."
     void storeRomDirectory(const std::string& directory);
-    int rememberedCount() const;                 // "romlist"/"count", default 0
+    int rememberedCount() const;                  // "romlist"/"count", default 0
     std::string rememberedPath(int index) const;  // "romlist"/index, default ""
 
-    void recordCount(int count) override;
-    void recordRow(int index, const std::string& path) override;
+    // "romlist"/"count" first, then each row's key in the order given; other keys of the section
+    // keep their values.
+    void storeRememberedList(int count, const std::vector<RememberedRow>& rows);
 
-private:
+  private:
     std::string path_;
 };
 

@@ -31,20 +31,6 @@ const CommandUsage kBuildUsage{
 constexpr int64_t kStartingEstimate = 377000;
 constexpr int64_t kSizeLimit = 0x2000000;
 
-// Reports each block as the writer reaches it; records nothing anywhere else.
-class ProgressLine final : public RomListRecorder {
-  public:
-    explicit ProgressLine(std::ostream& err) : err_(err) {}
-    void recordCount(int count) override { total_ = count; }
-    void recordRow(int index, const std::string& path) override {
-        err_ << "\rWriting game " << index + 1 << " of " << total_ << ": " << path << "\x1b[K" << std::flush;
-    }
-
-  private:
-    std::ostream& err_;
-    int total_ = 0;
-};
-
 // Adding to an empty list selects row 0, and "Save..." first commits the settings panel into that
 // row and the database. The panel shows every field in a form that reads back unchanged, except
 // the flags: only the upper half and the bits with a check box survive the commit.
@@ -133,9 +119,12 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = emulatorPath;
-    ProgressLine progress(context.err);
     if (context.progress) {
-        request.recorder = &progress;
+        const std::size_t rows = request.rows.size();
+        request.onBlock = [&context, rows](int row, const std::string& path) {
+            context.err << "\rWriting game " << row + 1 << " of " << rows << ": " << path << "\x1b[K"
+                        << std::flush;
+        };
     }
     const CompilationResult result = writeCompilation(request);
     clearProgress(context);

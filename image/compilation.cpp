@@ -24,9 +24,16 @@ bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBu
 bool writeBlocks(ByteSink& out, const CompilationRequest& request, BodyBuffer& buffer,
                  CompilationResult& result) {
     for (std::size_t i = 0; i < request.rows.size(); ++i) {
-        switch (writeGameBlock(*request.rows[i], out, request.recorder, static_cast<int>(i), buffer)) {
+        const int row = static_cast<int>(i);
+        const auto starting = [&](const std::string& path) {
+            if (request.onBlock) {
+                request.onBlock(row, path);
+            }
+        };
+        switch (writeGameBlock(*request.rows[i], out, starting, buffer)) {
             case BlockOutcome::Written:
                 ++result.blocksWritten;
+                result.rowsWritten.push_back(row);
                 break;
             case BlockOutcome::Skipped:
                 ++result.rowsSkipped;
@@ -54,10 +61,6 @@ std::string cantWriteMessage(const std::string& path) {
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request) {
     CompilationResult result;
     result.message = cantWriteMessage(request.outputPath);
-    if (request.recorder) {
-        request.recorder->recordCount(static_cast<int>(request.rows.size()));
-    }
-
     BodyBuffer buffer;
     bool ok = writeEmulatorImage(out, request, buffer, result);
     // Rows whose file no longer opens are left out, so the count is known only once the blocks

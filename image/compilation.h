@@ -2,6 +2,7 @@
 // The build of one compilation image from the list's entries, shared by the window and the CLI.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,21 +17,23 @@ struct CompilationRequest {
     std::string outputPath;
     // Tried first ("Tolvik.bin" in the working directory); the built-in image when it does not open.
     std::string emulatorImagePath;
-    RomListRecorder* recorder = nullptr;  // non-null when "Remember list" is on
-    bool durable = true;                  // flush the image to the device before it replaces the old one
+    // Told of each row whose ROM file opened, just before its block goes out (a progress line).
+    std::function<void(int row, const std::string& path)> onBlock;
+    bool durable = true;  // flush the image to the device before it replaces the old one
 };
 
 struct CompilationResult {
     bool ok = false;
     int blocksWritten = 0;
-    int rowsSkipped = 0;  // rows whose ROM file did not open
+    int rowsSkipped = 0;           // rows whose ROM file did not open
+    std::vector<int> rowsWritten;  // the rows whose block is in the image, in order
     uint64_t imageSize = 0;
     bool usedEmulatorFile = false;
     std::string message;  // for the user when !ok: "Can't write to PATH."
 };
 
 // Writes the image safely: an earlier file at outputPath is replaced only by a complete image.
-// Order: the "count" key, the emulator image, the game count, per row its key and its block.
+// Order: the emulator image, the game count, per row its block.
 CompilationResult writeCompilation(const CompilationRequest& request);
 // The same into a given sink (tests drive failures through it); does not commit anything.
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request);

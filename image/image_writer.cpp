@@ -105,15 +105,16 @@ CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::s
     return writeBody(out, buffer) ? CopyOutcome::Copied : CopyOutcome::WriteFailed;
 }
 
-BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out, RomListRecorder* recorder, int rowIndex,
+BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
+                            const std::function<void(const std::string& path)>& starting,
                             BodyBuffer& buffer) {
     const std::string path = romPath(entry);
     const InputFile input = openRegularFile(path);
     if (!input) {
         return BlockOutcome::Skipped;
     }
-    if (recorder) {
-        recorder->recordRow(rowIndex, path);
+    if (starting) {
+        starting(path);
     }
     // The body is read before the header goes out, so that romSize is the length actually
     // written even when the file changed size since the entry was made.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,6 @@
 #include "catalogue/game_record.h"
 
 namespace tolvik {
-
-// Keeps the "romlist" keys of the settings file while the image is written. The window gives
-// one when "Remember list" is on.
-class RomListRecorder {
-  public:
-    virtual ~RomListRecorder() = default;
-    virtual void recordCount(int count) = 0;
-    virtual void recordRow(int index, const std::string& path) = 0;
-};
 
 // The one body held in memory during a build, re-sized for each body.
 struct BodyBuffer {
@@ -43,9 +35,9 @@ CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::s
 
 enum class BlockOutcome { Written, Skipped, WriteFailed, OutOfMemory };
 
-// One game block for one row; Skipped (nothing written, no key recorded) when the ROM file does
-// not open. With a recorder, the row's path is recorded just before its block.
-BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out, RomListRecorder* recorder, int rowIndex,
-                            BodyBuffer& buffer);
+// One game block for one row; Skipped (nothing written) when the ROM file does not open. `starting`
+// is told the ROM's path once it opened, before anything of its block is written.
+BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
+                            const std::function<void(const std::string& path)>& starting, BodyBuffer& buffer);
 
 }  // namespace tolvik

@@ -122,6 +122,25 @@ TEST_F(SaveFaults, RemovedRomIsLeftOutAndItsKeyKept) {
     EXPECT_EQ(settings.rememberedPath(3), "/gone/old3.smc");
 }
 
+// A first build into a fresh settings file: the count, then the rows in list order; a row whose
+// ROM went missing gets no key. The close that follows the build adds "savelist".
+TEST_F(SaveFaults, RememberedKeysGoInAfterTheCountInRowOrder) {
+    const std::vector<std::string> paths = {putRom("b.smc", makeRom(0x10000, 21)),
+                                            putRom("a.smc", makeRom(0x10000, 22)),
+                                            putRom("c.smc", makeRom(0x10000, 23))};
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"b.smc", "a.smc", "c.smc"});
+    ASSERT_EQ(dialog->rowCount(), 3);
+    fs::remove(paths[1]);
+
+    saveTo(imagePath());
+
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    EXPECT_EQ(readText(folder.file("Tolvik.ini")),
+              "[config]\r\nromdir=" + romFolder().string() +
+                  "\r\nsavelist=1\r\n[romlist]\r\ncount=3\r\n0=" + paths[0] + "\r\n2=" + paths[2] + "\r\n");
+}
+
 // ROMs cut short after Add: the header's romSize is the body actually written, so the handheld
 // still finds every block. One is cut below its copier header and gets an empty body.
 TEST_F(SaveFaults, TruncatedRomsCarryTheBodyWritten) {

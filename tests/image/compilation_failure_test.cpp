@@ -87,17 +87,17 @@ TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
     TempFolder temp;
     writeFile(temp.file("a.smc"), patternBytes(100, 1));
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
-    RecordingRecorder recorder;
     const std::string output = temp.file("no-such-folder/Tolvik.ds.gba");
+    int announced = 0;
     CompilationRequest r = requestFor(entries, output, "");
-    r.recorder = &recorder;
+    r.onBlock = [&announced](int, const std::string&) { ++announced; };
 
     const CompilationResult result = writeCompilation(r);
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "Can't write to " + output + ".");
-    EXPECT_TRUE(recorder.counts.empty());
-    EXPECT_TRUE(recorder.rows.empty());
+    EXPECT_EQ(announced, 0);
+    EXPECT_TRUE(result.rowsWritten.empty());
     EXPECT_FALSE(std::filesystem::exists(temp.file("no-such-folder")));
 }
 
@@ -165,7 +165,7 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
         try {
             MemorySink sink;
             BodyBuffer buffer;
-            const BlockOutcome outcome = writeGameBlock(entry, sink, nullptr, 0, buffer);
+            const BlockOutcome outcome = writeGameBlock(entry, sink, {}, buffer);
             code =
                 outcome == BlockOutcome::OutOfMemory && sink.size() == 0 ? 0 : 1 + static_cast<int>(outcome);
         } catch (...) {
@@ -213,15 +213,11 @@ TEST(CompilationFailure, AReadOnlyFolderFailsBeforeAnythingIsWritten) {
     const Bytes previous = patternBytes(2000, 4);
     writeFile(output, previous);
     ASSERT_TRUE(mount.remountReadOnly());
-    RecordingRecorder recorder;
-    CompilationRequest r = requestFor(entries, output, "");
-    r.recorder = &recorder;
-
-    const CompilationResult result = writeCompilation(r);
+    const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
 
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "Can't write to " + output + ".");
-    EXPECT_TRUE(recorder.counts.empty());
+    EXPECT_TRUE(result.rowsWritten.empty());
     EXPECT_EQ(readBytes(output), previous);
 }
 

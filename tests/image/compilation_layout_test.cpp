@@ -174,7 +174,7 @@ TEST_F(CompilationLayout, EachBodyIsItsFileFromTheHeaderOnWithZeroFillAndRomSize
     }
 }
 
-TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheKeys) {
+TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheRowsWritten) {
     for (const char* name : {"a.smc", "b.smc", "c.smc"}) {
         writeFile(temp.file(name), patternBytes(100, static_cast<uint8_t>(name[0])));
     }
@@ -182,18 +182,18 @@ TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheKeys) {
                                            makeEntry(dir(), "b.smc", "second"),
                                            makeEntry(dir(), "c.smc", "third")};
     std::filesystem::remove(temp.file("b.smc"));
-    RecordingRecorder recorder;
+    std::vector<std::pair<int, std::string>> announced;
     CompilationRequest r = request(entries);
-    r.recorder = &recorder;
+    r.onBlock = [&announced](int row, const std::string& path) { announced.emplace_back(row, path); };
 
     const CompilationResult result = writeCompilation(r);
 
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.blocksWritten, 2);
     EXPECT_EQ(result.rowsSkipped, 1);
-    EXPECT_EQ(recorder.counts, std::vector<int>{3});
+    EXPECT_EQ(result.rowsWritten, (std::vector<int>{0, 2}));
     const std::vector<std::pair<int, std::string>> rows = {{0, temp.file("a.smc")}, {2, temp.file("c.smc")}};
-    EXPECT_EQ(recorder.rows, rows);
+    EXPECT_EQ(announced, rows);
     const WalkedImage walked = walkImage(output(), builtinLength());
     ASSERT_TRUE(walked.ok);
     ASSERT_EQ(walked.count, 2);
@@ -202,16 +202,15 @@ TEST_F(CompilationLayout, AMissingRomIsLeftOutOfTheCountTheBlocksAndTheKeys) {
     EXPECT_EQ(walked.blocks[1].body, patternBytes(100, 'c'));
 }
 
-TEST_F(CompilationLayout, TheCountKeyComesFirstAndEachRowKeyJustBeforeItsBlock) {
+TEST_F(CompilationLayout, EachRowIsAnnouncedJustBeforeItsBlock) {
     writeFile(temp.file("a.smc"), patternBytes(100, 1));  // body 100
     writeFile(temp.file("c.smc"), patternBytes(10, 2));   // body 12
     const std::vector<RomEntry> entries = {
         makeEntry(dir(), "a.smc", "a"), makeEntry(dir(), "missing.smc", "b"), makeEntry(dir(), "c.smc", "c")};
     EventLog log;
     MemorySink sink(&log);
-    RecordingRecorder recorder(&log, &sink);
     CompilationRequest r = request(entries);
-    r.recorder = &recorder;
+    r.onBlock = noteBlocks(log, sink);
 
     const CompilationResult result = writeCompilationTo(sink, r);
 
@@ -221,11 +220,15 @@ TEST_F(CompilationLayout, TheCountKeyComesFirstAndEachRowKeyJustBeforeItsBlock) 
     const auto at = [e](std::size_t offset) { return " at " + std::to_string(e + offset); };
     // One write for the emulator image, for each header and for each body.
     const std::vector<std::string> expected = {
-        "count 3 at 0",       "write " + std::to_string(e) + " at 0",
-        "write 4" + at(0),    "row 0" + at(4),
-        "write 64" + at(4),   "write 100" + at(68),
-        "row 2" + at(168),    "write 64" + at(168),
-        "write 12" + at(232), "overwrite 4" + at(0),
+        "write " + std::to_string(e) + " at 0",
+        "write 4" + at(0),
+        "row 0" + at(4),
+        "write 64" + at(4),
+        "write 100" + at(68),
+        "row 2" + at(168),
+        "write 64" + at(168),
+        "write 12" + at(232),
+        "overwrite 4" + at(0),
     };
     EXPECT_EQ(log.events, expected);
     EXPECT_EQ(le32(sink.bytes(), e), 2u);

@@ -1,11 +1,12 @@
 #pragma once
-// Helpers for the image tests: ROM bytes and entries, and sinks and recorders that log or fail. The
+// Helpers for the image tests: ROM bytes and entries, and sinks that log or fail. The
 // temporary folder, file helpers and the reader of compilation images come from tests/common.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,8 @@ inline RomEntry makeEntry(const std::string& directory, const std::string& fileN
     return entry;
 }
 
-// The order in which the writer touched the sink and the recorder, with the sink's size at each
-// step, so a test can see that a row's key is recorded just before its block.
+// The order in which the writer touched the sink and announced its blocks, with the sink's size at
+// each step, so a test can see that a row is announced just before its block.
 struct EventLog {
     std::vector<std::string> events;
 };
@@ -105,30 +106,11 @@ class MemorySink final : public ByteSink {
     int callsAfterFailure_ = 0;
 };
 
-class RecordingRecorder final : public RomListRecorder {
-  public:
-    RecordingRecorder(EventLog* log = nullptr, const ByteSink* sink = nullptr) : log_(log), sink_(sink) {}
-
-    void recordCount(int count) override {
-        counts.push_back(count);
-        note("count " + std::to_string(count));
-    }
-    void recordRow(int index, const std::string& path) override {
-        rows.emplace_back(index, path);
-        note("row " + std::to_string(index));
-    }
-
-    std::vector<int> counts;
-    std::vector<std::pair<int, std::string>> rows;
-
-  private:
-    void note(const std::string& what) {
-        if (log_) {
-            log_->events.push_back(what + (sink_ ? " at " + std::to_string(sink_->size()) : ""));
-        }
-    }
-    EventLog* log_;
-    const ByteSink* sink_;
-};
+// Notes each block as the writer announces it, with the sink's size at that moment.
+inline std::function<void(int, const std::string&)> noteBlocks(EventLog& log, const ByteSink& sink) {
+    return [&log, &sink](int row, const std::string& /*path*/) {
+        log.events.push_back("row " + std::to_string(row) + " at " + std::to_string(sink.size()));
+    };
+}
 
 }  // namespace tolvik::test

@@ -29,9 +29,7 @@ TEST(SettingsFile, StoredValuesReadBackInTheirForms) {
     SettingsFile settings(folder.file("Tolvik.ini"));
     settings.storeRememberList(false);
     settings.storeRomDirectory("/home/me/snes roms");
-    settings.recordCount(12);
-    settings.recordRow(0, "/home/me/snes roms/a.smc");
-    settings.recordRow(11, "/b.smc");
+    settings.storeRememberedList(12, {{0, "/home/me/snes roms/a.smc"}, {11, "/b.smc"}});
     EXPECT_FALSE(settings.rememberList());
     EXPECT_EQ(settings.romDirectory(), "/home/me/snes roms");
     EXPECT_EQ(settings.rememberedCount(), 12);
@@ -65,7 +63,7 @@ TEST(SettingsFile, SavelistZeroClearsAnythingElseSets) {
 TEST(SettingsFile, EveryReadSeesTheFileAsItIsNow) {
     TempFolder folder;
     SettingsFile settings(folder.file("Tolvik.ini"));
-    settings.recordCount(3);
+    settings.storeRememberedList(3, {});
     EXPECT_EQ(settings.rememberedCount(), 3);
     writeFile(settings.path(), "[romlist]\ncount=5\n2=/x/y.smc\n");
     EXPECT_EQ(settings.rememberedCount(), 5);
@@ -74,15 +72,11 @@ TEST(SettingsFile, EveryReadSeesTheFileAsItIsNow) {
     EXPECT_EQ(settings.rememberedCount(), 0);
 }
 
-TEST(SettingsFile, RecordingAShorterListKeepsLaterKeys) {
+TEST(SettingsFile, StoringAShorterListKeepsLaterKeys) {
     TempFolder folder;
     SettingsFile settings(folder.file("Tolvik.ini"));
-    settings.recordCount(3);
-    for (int i = 0; i < 3; ++i) {
-        settings.recordRow(i, "/r/" + std::to_string(i) + ".smc");
-    }
-    settings.recordCount(1);
-    settings.recordRow(0, "/r/new.smc");
+    settings.storeRememberedList(3, {{0, "/r/0.smc"}, {1, "/r/1.smc"}, {2, "/r/2.smc"}});
+    settings.storeRememberedList(1, {{0, "/r/new.smc"}});
     EXPECT_EQ(settings.rememberedCount(), 1);
     EXPECT_EQ(settings.rememberedPath(0), "/r/new.smc");
     EXPECT_EQ(settings.rememberedPath(2), "/r/2.smc");
