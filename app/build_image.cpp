@@ -44,9 +44,7 @@ void BuilderDialog::buildImage() {
     CompilationRequest request;
     request.rows.reserve(static_cast<std::size_t>(rows));
     for (int row = 0; row < rows; ++row) {
-        if (const RomEntry* entry = entryAt(row)) {
-            request.rows.push_back(entry);
-        }
+        request.rows.push_back(&rows_.at(row));
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = joinPath(workingDirectory_, kEmulatorImageFileName);
@@ -81,9 +79,7 @@ void BuilderDialog::rememberList(int rows, const std::vector<int>& rowsWritten) 
     std::vector<RememberedRow> remembered;
     remembered.reserve(rowsWritten.size());
     for (int row : rowsWritten) {
-        if (const RomEntry* entry = entryAt(row)) {
-            remembered.push_back({row, romPath(*entry)});
-        }
+        remembered.push_back({row, romPath(rows_.at(row))});
     }
     settings_.storeRememberedList(rows, remembered);
 }

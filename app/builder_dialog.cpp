@@ -25,7 +25,8 @@ IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth,
     return {(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
 }
 
-BuilderDialog::BuilderDialog(GameDatabase& database) : fw::CDialog(res::IDD_BUILDER), database_(database) {
+BuilderDialog::BuilderDialog(GameDatabase& database)
+    : fw::CDialog(res::IDD_BUILDER), database_(database), rows_(*this, ids::kRomList) {
     using fw::Message;
     auto command = [](int code, int id, auto&& action) {
         return fw::MessageEntry{Message::Command, code, id, [action](const fw::MessageEvent&) -> intptr_t {
@@ -74,16 +75,11 @@ BuilderDialog::BuilderDialog(GameDatabase& database) : fw::CDialog(res::IDD_BUIL
 
 BuilderDialog::~BuilderDialog() = default;
 
-RomEntry* BuilderDialog::entryAt(int row) const {
-    if (row < 0 || row >= rowCount()) {
-        return nullptr;
+std::optional<RomEntry> BuilderDialog::entryAt(int row) const {
+    if (!rows_.has(row)) {
+        return std::nullopt;
     }
-    // The list holds a share of every entry, so the pointer lives as long as its row.
-    return static_cast<RomEntry*>(ListGetItemData(ids::kRomList, row).get());
-}
-
-int BuilderDialog::rowCount() const {
-    return ListGetCount(ids::kRomList);
+    return rows_.at(row);
 }
 
 bool BuilderDialog::OnInitDialog() {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/rom_rows.h"
 #include "app/settings_keys.h"
 #include "catalogue/game_database.h"
 #include "catalogue/game_record.h"
@@ -38,9 +40,9 @@ class BuilderDialog : public fw::CDialog {
     const std::string& settingsPath() const { return settings_.path(); }
     const std::string& databasePath() const { return databasePath_; }
     GameDatabase& database() { return database_; }
-    // The entry of a row, or nullptr.
-    RomEntry* entryAt(int row) const;
-    int rowCount() const;
+    // A copy of a row's entry; none for a row that does not exist.
+    std::optional<RomEntry> entryAt(int row) const;
+    int rowCount() const { return rows_.count(); }
 
   protected:
     bool OnInitDialog() override;
@@ -77,6 +79,7 @@ class BuilderDialog : public fw::CDialog {
     void rememberList(int rows, const std::vector<int>& rowsWritten);
 
     GameDatabase& database_;
+    RomRows rows_;  // the list's rows and their entries
     SettingsFile settings_;
     fw::FileChooserRecord chooser_;  // shared by the Add chooser and the output chooser
     int selectedIndex_ = -1;

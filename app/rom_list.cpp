@@ -14,13 +14,7 @@
 
 namespace tolvik {
 
-namespace {
-
-std::shared_ptr<RomEntry> entryOf(const std::shared_ptr<void>& data) {
-    return std::static_pointer_cast<RomEntry>(data);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& directory,
                                 const std::string& fileName) {
@@ -28,9 +22,7 @@ void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& direct
     if (!made) {
         return;
     }
-    auto entry = std::make_shared<RomEntry>(std::move(made->entry));
-    const int row = ListAddString(ids::kRomList, makeRowText(entry->record));
-    ListSetItemData(ids::kRomList, row, entry);
+    rows_.append(std::move(made->entry));
 
     // The whole rounded file counts, copier header included; removing the row takes back the
     // body only, so 512 bytes of a headered file stay in the estimate.
@@ -102,13 +94,13 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
 
 void BuilderDialog::onRemoveClicked() {
     const int selected = ListGetCurSel(ids::kRomList);
-    const RomEntry* entry = entryAt(selected);
-    if (entry == nullptr) {
+    if (!rows_.has(selected)) {
         return;
     }
     // The panel's unsaved edits go with the row: no commit.
-    sizeEstimate_ -= static_cast<int64_t>(entry->record.romSize) + kRecordCost;
-    const int remaining = ListDeleteString(ids::kRomList, selected);
+    sizeEstimate_ -= static_cast<int64_t>(rows_.at(selected).record.romSize) + kRecordCost;
+    rows_.remove(selected);
+    const int remaining = rows_.count();
 
     int next = selected;
     if (next >= remaining) {
@@ -130,12 +122,8 @@ int BuilderDialog::onMoveDelta(int delta) {
     }
     const int neighbour = up ? selected - 1 : selected + 1;
 
-    // The neighbour goes to the other side of the moved row, which keeps its text, entry and the
-    // panel's binding.
-    std::shared_ptr<void> data = ListGetItemData(ids::kRomList, neighbour);
-    ListDeleteString(ids::kRomList, neighbour);
-    ListInsertString(ids::kRomList, selected, makeRowText(entryOf(data)->record));
-    ListSetItemData(ids::kRomList, selected, std::move(data));
+    // The neighbour goes to the other side of the moved row, which keeps the panel's binding.
+    rows_.exchangeWithNeighbour(selected, neighbour);
 
     selectedIndex_ += up ? -1 : 1;
     ListSetCurSel(ids::kRomList, neighbour);
@@ -151,20 +139,9 @@ void BuilderDialog::onSortClicked() {
     }
     commitPanel();
 
-    std::vector<std::shared_ptr<RomEntry>> entries;
-    entries.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row) {
-        entries.push_back(entryOf(ListGetItemData(ids::kRomList, row)));
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return compareNamesIgnoringCase(a->record.nameView(), b->record.nameView()) < 0;
+    rows_.sort([](const RomEntry& a, const RomEntry& b) {
+        return compareNamesIgnoringCase(a.record.nameView(), b.record.nameView()) < 0;
     });
-
-    ListResetContent(ids::kRomList);
-    for (auto& entry : entries) {
-        const int row = ListAddString(ids::kRomList, makeRowText(entry->record));
-        ListSetItemData(ids::kRomList, row, std::move(entry));
-    }
     ListSetCurSel(ids::kRomList, 0);
     selectedIndex_ = 0;
     showSelectedEntry();

@@ -48,7 +48,7 @@ constexpr std::size_t kScannedLength = 31;
 }  // namespace
 
 void BuilderDialog::showSelectedEntry() {
-    const RomEntry* entry = selectedIndex_ == -1 ? nullptr : entryAt(selectedIndex_);
+    const RomEntry* entry = rows_.has(selectedIndex_) ? &rows_.at(selectedIndex_) : nullptr;
     uint32_t flags = 0;
     if (entry == nullptr) {
         for (int id : kPanelTexts) {
@@ -81,11 +81,11 @@ void BuilderDialog::showSelectedEntry() {
 }
 
 void BuilderDialog::commitPanel() {
-    RomEntry* entry = selectedIndex_ == -1 ? nullptr : entryAt(selectedIndex_);
-    if (entry == nullptr) {
+    if (!rows_.has(selectedIndex_)) {
         return;
     }
-    GameRecord& record = entry->record;
+    RomEntry& entry = rows_.at(selectedIndex_);
+    GameRecord& record = entry.record;
     auto scan = [this](int id) -> std::optional<uint32_t> {
         const std::string text = GetDlgItemText(id).substr(0, kScannedLength);
         if (auto number = scanInteger(text)) {
@@ -124,24 +124,20 @@ void BuilderDialog::commitPanel() {
         }
     }
     record.flags = flags;
-    storeGameRecord(database_, *entry);
+    storeGameRecord(database_, entry);
 }
 
 void BuilderDialog::renameSelectedEntry() {
-    RomEntry* entry = selectedIndex_ == -1 ? nullptr : entryAt(selectedIndex_);
-    if (entry == nullptr) {
+    if (!rows_.has(selectedIndex_)) {
         return;
     }
-    entry->record.setName(GetDlgItemText(ids::kName));
+    RomEntry& entry = rows_.at(selectedIndex_);
+    entry.record.setName(GetDlgItemText(ids::kName));
+    storeGameRecord(database_, entry);
 
-    // The row is rebuilt in place with the same entry, and stays current.
-    std::shared_ptr<void> data = ListGetItemData(ids::kRomList, selectedIndex_);
-    ListDeleteString(ids::kRomList, selectedIndex_);
-    ListInsertString(ids::kRomList, selectedIndex_, makeRowText(entry->record));
-    ListSetItemData(ids::kRomList, selectedIndex_, std::move(data));
+    // The row's text is rebuilt in place, and the row stays current.
+    rows_.refreshText(selectedIndex_);
     ListSetCurSel(ids::kRomList, selectedIndex_);
-
-    storeGameRecord(database_, *entry);
 }
 
 void BuilderDialog::showTotal() {

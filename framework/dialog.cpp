@@ -36,7 +36,6 @@ void CDialog::createBackend() {
         backend_->stopDelivery();
         backend_.reset();
     }
-    itemData_.clear();
     ended_ = false;
     result_ = 0;
     const res::DialogTemplate* dialogTemplate = res::findDialogTemplate(templateId_);
@@ -189,31 +188,17 @@ int CDialog::ListAddString(int id, const std::string& text) {
 }
 
 int CDialog::ListInsertString(int id, int index, const std::string& text) {
-    const int row = backend_ ? backend_->listInsert(id, index, text) : -1;
-    if (row >= 0) {
-        std::vector<std::shared_ptr<void>>& data = itemData_[id];
-        data.resize(static_cast<std::size_t>(ListGetCount(id)) - 1);
-        data.insert(data.begin() + row, nullptr);
-    }
-    return row;
+    return backend_ ? backend_->listInsert(id, index, text) : -1;
 }
 
 int CDialog::ListDeleteString(int id, int index) {
-    const int remaining = backend_ ? backend_->listDelete(id, index) : -1;
-    if (remaining >= 0) {
-        std::vector<std::shared_ptr<void>>& data = itemData_[id];
-        if (static_cast<std::size_t>(index) < data.size()) {
-            data.erase(data.begin() + index);
-        }
-    }
-    return remaining;
+    return backend_ ? backend_->listDelete(id, index) : -1;
 }
 
 void CDialog::ListResetContent(int id) {
     if (backend_) {
         backend_->listReset(id);
     }
-    itemData_.erase(id);
 }
 
 int CDialog::ListGetCount(int id) const {
@@ -222,21 +207,6 @@ int CDialog::ListGetCount(int id) const {
 
 std::string CDialog::ListGetText(int id, int index) const {
     return backend_ ? backend_->listText(id, index) : std::string();
-}
-
-void CDialog::ListSetItemData(int id, int index, std::shared_ptr<void> data) {
-    const auto list = itemData_.find(id);
-    if (list != itemData_.end() && index >= 0 && static_cast<std::size_t>(index) < list->second.size()) {
-        list->second[static_cast<std::size_t>(index)] = std::move(data);
-    }
-}
-
-std::shared_ptr<void> CDialog::ListGetItemData(int id, int index) const {
-    const auto list = itemData_.find(id);
-    if (list == itemData_.end() || index < 0 || static_cast<std::size_t>(index) >= list->second.size()) {
-        return nullptr;
-    }
-    return list->second[static_cast<std::size_t>(index)];
 }
 
 int CDialog::ListGetCurSel(int id) const {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,16 +63,14 @@ class CDialog {
     // Characters the edit refuses, typed or pasted.
     void SetRejectedCharacters(int id, const std::string& characters);
 
-    // List box. Rows carry shared item data; deleting a row or resetting the list drops its share.
-    // None of these sends LBN_SELCHANGE: only the user's own selection changes do.
+    // List box of text rows. None of these sends LBN_SELCHANGE: only the user's own selection
+    // changes do.
     int ListAddString(int id, const std::string& text);
     int ListInsertString(int id, int index, const std::string& text);
     int ListDeleteString(int id, int index);  // the count left, or -1
     void ListResetContent(int id);
     int ListGetCount(int id) const;
     std::string ListGetText(int id, int index) const;
-    void ListSetItemData(int id, int index, std::shared_ptr<void> data);
-    std::shared_ptr<void> ListGetItemData(int id, int index) const;
     int ListGetCurSel(int id) const;        // -1: none
     void ListSetCurSel(int id, int index);  // -1 clears the selection
 
@@ -100,7 +97,6 @@ class CDialog {
     CDialog* parent_;
     std::unique_ptr<DialogBackend> backend_;
     std::vector<MessageEntry> messageTable_;
-    std::map<int, std::vector<std::shared_ptr<void>>> itemData_;  // per list, parallel to its rows
     bool ended_ = false;
     intptr_t result_ = 0;
 };

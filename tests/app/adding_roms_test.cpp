@@ -55,8 +55,10 @@ TEST_F(AddingRoms, SameFileTwiceGivesTwoEqualRowsAndTheSecondSeesCommittedSettin
 
     addFiles(folderOf("roms"), {"game.smc", "game.smc"});
     ASSERT_EQ(w.rowCount(), 2);
-    EXPECT_EQ(std::memcmp(static_cast<const GameHeaderFields*>(&recordAt(0)),
-                          static_cast<const GameHeaderFields*>(&recordAt(1)), sizeof(GameHeaderFields)),
+    const GameRecord first = recordAt(0);
+    const GameRecord second = recordAt(1);
+    EXPECT_EQ(std::memcmp(static_cast<const GameHeaderFields*>(&first),
+                          static_cast<const GameHeaderFields*>(&second), sizeof(GameHeaderFields)),
               0);
 
     // Sort commits the panel of row 0 into the database, where the next copy finds it.

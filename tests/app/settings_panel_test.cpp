@@ -86,7 +86,8 @@ TEST_F(PanelTest, CommitWithoutEditsOnlyClearsTheUnnamedFlagBits) {
 
     commitRowZero();
 
-    EXPECT_EQ(std::memcmp(static_cast<const GameHeaderFields*>(&recordAt(0)),
+    const GameRecord committed = recordAt(0);
+    EXPECT_EQ(std::memcmp(static_cast<const GameHeaderFields*>(&committed),
                           static_cast<const GameHeaderFields*>(&expected), sizeof(GameHeaderFields)),
               0);
     ASSERT_NE(stored(firstCrc), nullptr);

@@ -148,11 +148,10 @@ class WindowTest : public ::testing::Test {
         click(ids::kAdd);
     }
 
-    const GameRecord& recordAt(int row) {
-        const RomEntry* entry = window().entryAt(row);
-        EXPECT_NE(entry, nullptr) << "row " << row;
-        static const GameRecord none;
-        return entry != nullptr ? entry->record : none;
+    GameRecord recordAt(int row) {
+        const std::optional<RomEntry> entry = window().entryAt(row);
+        EXPECT_TRUE(entry.has_value()) << "row " << row;
+        return entry ? entry->record : GameRecord{};
     }
     std::string rowText(int row) { return window().ListGetText(ids::kRomList, row); }
     std::vector<std::string> rowNames() {

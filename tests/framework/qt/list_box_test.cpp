@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "tests/framework/qt/recording_dialog.h"
 #include "tests/support/window_driver.h"
 
@@ -76,28 +74,6 @@ TEST_F(ListBox, SettingTheSelectionOutOfRangeClearsIt) {
     dialog.ListSetCurSel(kList, 3);
     dialog.ListResetContent(kList);
     EXPECT_EQ(dialog.ListGetCurSel(kList), -1);
-}
-
-TEST_F(ListBox, ItemDataFollowsItsRowAndIsDroppedWithIt) {
-    auto first = std::make_shared<int>(1);
-    auto second = std::make_shared<int>(2);
-    std::weak_ptr<int> firstAlive = first;
-    std::weak_ptr<int> secondAlive = second;
-    dialog.ListSetItemData(kList, 0, std::move(first));
-    dialog.ListSetItemData(kList, 3, std::move(second));
-    dialog.ListSetItemData(kList, 9, std::make_shared<int>(9));  // no such row: ignored
-
-    dialog.ListInsertString(kList, 1, "between");
-    EXPECT_EQ(*std::static_pointer_cast<int>(dialog.ListGetItemData(kList, 0)), 1);
-    EXPECT_EQ(*std::static_pointer_cast<int>(dialog.ListGetItemData(kList, 4)), 2);
-    EXPECT_EQ(dialog.ListGetItemData(kList, 1), nullptr);
-    EXPECT_EQ(dialog.ListGetItemData(kList, 9), nullptr);
-
-    dialog.ListDeleteString(kList, 0);
-    EXPECT_TRUE(firstAlive.expired());
-    EXPECT_FALSE(secondAlive.expired());
-    dialog.ListResetContent(kList);
-    EXPECT_TRUE(secondAlive.expired());
 }
 
 TEST_F(ListBox, ControlsThatAreNoListAnswerLikeAnEmptyList) {
