@@ -39,7 +39,10 @@ void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& direct
 void BuilderDialog::onAddClicked() {
     const std::string romDirectory = settings_.romDirectory();
 
-    chooser_.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    // "*.SMC" stays first, as it always was; the second takes every name SNES files go by.
+    chooser_.filters = {{"*.SMC", "*.SMC"},
+                        {"SNES ROMs (*.smc *.sfc *.swc *.fig)", "*.smc;*.sfc;*.swc;*.fig"},
+                        {"*.*", "*.*"}};
     chooser_.fileName.clear();
     chooser_.initialDirectory = romDirectory;
     chooser_.title = "Add files...";

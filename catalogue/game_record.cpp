@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "catalogue/path_text.h"
+#include "catalogue/utf8_text.h"
 
 namespace tolvik {
 
@@ -16,7 +17,7 @@ std::string_view GameRecord::nameView() const {
 
 void GameRecord::setName(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    text = text.substr(0, kMaxNameLength);
+    text = cutOnCharacterBoundary(text, kMaxNameLength);
     std::memset(name, 0, kNameFieldSize);
     std::memcpy(name, text.data(), text.size());
 }

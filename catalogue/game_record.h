@@ -20,7 +20,7 @@ inline constexpr uint32_t kPanelFlagBits =
     0xFFFF0000u | FLAG_MODE21 | FLAG_PAL | FLAG_SRAM | FLAG_DIFFERENCE | FLAG_16BIT;
 
 inline constexpr std::size_t kNameFieldSize = 32;
-inline constexpr std::size_t kMaxNameLength = 31;
+inline constexpr std::size_t kMaxNameLength = 31;  // bytes, as stored
 inline constexpr std::size_t kGameHeaderSize = 64;
 // What one game adds to the size estimate besides its ROM: the header and the reference the
 // handheld keeps for it. It is 68 whatever a pointer's width is here.
@@ -61,11 +61,18 @@ struct GameRecord : GameHeaderFields {
 
     // The name up to its terminator.
     std::string_view nameView() const;
-    // Stores at most 31 characters of `text` (up to a NUL in it) and clears every byte after the
-    // terminator, so equal names give equal headers.
+    // Stores at most 31 bytes of `text` (up to a NUL in it), UTF-8 cut between characters, and
+    // clears every byte after the terminator, so equal names give equal headers.
     void setName(std::string_view text);
     // flags >> 16: the "More settings" value.
     uint32_t moreSettings() const { return flags >> 16; }
+};
+
+// What a ROM's internal header said of the size rule's copier header.
+enum class HeaderEvidence : uint8_t {
+    Confirmed,  // a valid internal header follows the size rule's choice
+    Overruled,  // none there, but one follows the other choice, which was taken
+    Missing,    // none follows either choice: the size rule stands, the file is doubtful
 };
 
 // The data behind one row of the ROM list.
@@ -74,6 +81,7 @@ struct RomEntry {
     std::shared_ptr<const std::string> directory;
     std::string fileName;
     int32_t headerSize = 0;  // 0 or 512: where the body starts in the file
+    HeaderEvidence headerEvidence = HeaderEvidence::Confirmed;
     GameRecord record;
 };
 

@@ -5,6 +5,7 @@
 #include "catalogue/file_system.h"
 #include "catalogue/path_text.h"
 #include "catalogue/rom_identification.h"
+#include "catalogue/utf8_text.h"
 
 namespace tolvik {
 
@@ -12,7 +13,7 @@ namespace {
 
 struct Inspection {
     int64_t roundedSize = 0;
-    int32_t headerSize = 0;
+    CopierHeaderChoice header;
     uint32_t crc = 0;
     uint32_t flags = 0;
 };
@@ -25,17 +26,19 @@ std::optional<Inspection> inspectFile(const std::string& path) {
     }
     Inspection result;
     result.roundedSize = roundedFileSize(file);
-    result.headerSize = copierHeaderSize(result.roundedSize);
-    result.crc = bodyCrc(file, result.headerSize);
-    result.flags = detectRomFlags(file, result.headerSize);
+    // The CRC, the flags and later the body written to an image all follow the decided size.
+    result.header = decideCopierHeaderSize(file, result.roundedSize);
+    result.crc = bodyCrc(file, result.header.headerSize);
+    result.flags = detectRomFlags(file, result.header.headerSize);
     return result;
 }
 
 }  // namespace
 
 std::string deriveGameName(std::string_view fileName) {
-    // The cut to the name field's length comes first, so a '.' beyond it never counts.
-    std::string name(fileName.substr(0, kMaxNameLength));
+    // The cut to the name field's length comes first, so a '.' beyond it never counts. It falls
+    // between characters: half a character would show as garbage in the list and on the handheld.
+    std::string name(cutOnCharacterBoundary(fileName, kMaxNameLength));
     // File names here may hold line ends and '|', which the database file cannot carry in a name:
     // saved, they would split the line or shift its fields and corrupt the records that follow.
     for (char& c : name) {
@@ -68,7 +71,8 @@ std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<co
     RomEntry& entry = made.entry;
     entry.directory = std::move(directory);
     entry.fileName = fileName;
-    entry.headerSize = inspection->headerSize;
+    entry.headerSize = inspection->header.headerSize;
+    entry.headerEvidence = inspection->header.evidence;
     if (const GameRecord* known = findGameRecord(database, inspection->crc)) {
         entry.record = *known;
         made.known = true;
@@ -78,9 +82,21 @@ std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<co
         entry.record.setName(deriveGameName(fileName));
         storeGameRecord(database, entry);
     }
-    entry.record.romSize = static_cast<int32_t>(inspection->roundedSize - inspection->headerSize);
+    entry.record.romSize = static_cast<int32_t>(inspection->roundedSize - entry.headerSize);
     made.roundedSize = inspection->roundedSize;
     return made;
+}
+
+std::vector<std::string_view> entryNotes(const RomEntry& entry) {
+    switch (entry.headerEvidence) {
+        case HeaderEvidence::Confirmed:
+            return {};
+        case HeaderEvidence::Overruled:
+            return {kNoteHeaderOverruled};
+        case HeaderEvidence::Missing:
+            return {kNoteNoInternalHeader};
+    }
+    return {};
 }
 
 }  // namespace tolvik

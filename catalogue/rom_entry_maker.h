@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/game_database.h"
 #include "catalogue/game_record.h"
@@ -18,15 +19,19 @@ struct MadeEntry {
     bool known = false;       // the database held the game
 };
 
-// A new game's name from its file name: cut to 31 characters, cut at the last '.', '_' to blank
+// A new game's name from its file name: cut to 31 bytes between characters, cut at the last '.', '_' to blank
 // from the second character on, one trailing blank removed.
 std::string deriveGameName(std::string_view fileName);
 
 // Opens directory/fileName, inspects it, and gives the entry: a known game's record copied whole
 // (patch text shared), or a new one with detected flags and the derived name, which is then stored
 // in the database. No value (and nothing stored) when the file cannot be opened.
-std::optional<MadeEntry> makeRomEntry(GameDatabase& database,
-                                      std::shared_ptr<const std::string> directory,
+std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<const std::string> directory,
                                       const std::string& fileName);
+
+// Doubts about a file, as short fixed texts. A doubtful file is still added as decided.
+inline constexpr std::string_view kNoteHeaderOverruled = "header by internal header, not by size";
+inline constexpr std::string_view kNoteNoInternalHeader = "no valid internal header";
+std::vector<std::string_view> entryNotes(const RomEntry& entry);
 
 }  // namespace tolvik

@@ -49,6 +49,23 @@ int32_t copierHeaderSize(int64_t roundedSize) {
     return roundedSize % kBankSize >= kCopierHeaderSize ? kCopierHeaderSize : 0;
 }
 
+bool hasValidInternalHeader(const InputFile& file, int64_t bodyStart) {
+    return windowValid(readWindow(file, bodyStart + kMode20WindowOffset).data(), 0x20) ||
+           windowValid(readWindow(file, bodyStart + kMode21WindowOffset).data(), 0x21);
+}
+
+CopierHeaderChoice decideCopierHeaderSize(const InputFile& file, int64_t roundedSize) {
+    const int32_t bySize = copierHeaderSize(roundedSize);
+    if (hasValidInternalHeader(file, bySize)) {
+        return {bySize, HeaderEvidence::Confirmed};
+    }
+    const int32_t other = kCopierHeaderSize - bySize;
+    if (hasValidInternalHeader(file, other)) {
+        return {other, HeaderEvidence::Overruled};
+    }
+    return {bySize, HeaderEvidence::Missing};
+}
+
 uint32_t bodyCrc(const InputFile& file, int64_t start) {
     uint32_t crc = 0;
     if (start < 0) {

@@ -11,10 +11,22 @@ namespace tolvik {
 inline constexpr int32_t kCopierHeaderSize = 512;
 inline constexpr std::size_t kHeaderWindowSize = 48;
 
+struct CopierHeaderChoice {
+    int32_t headerSize = 0;  // 0 or 512
+    HeaderEvidence evidence = HeaderEvidence::Confirmed;
+};
+
 // The file's size rounded up to a multiple of 4.
 int64_t roundedFileSize(const InputFile& file);
-// 512 when the rounded size leaves 512 or more over a multiple of 32768, else 0.
+// The size rule alone: 512 when the rounded size leaves 512 or more over a multiple of 32768, else 0.
 int32_t copierHeaderSize(int64_t roundedSize);
+// Whether a valid internal header lies where a body that starts at `bodyStart` has it: the mode 20
+// window valid for mode 20, or the mode 21 window for mode 21. Bytes past the end count as 0.
+bool hasValidInternalHeader(const InputFile& file, int64_t bodyStart);
+// The copier header size, decided. The size rule goes wrong on over-dumps, padded files and trimmed
+// headered ones; their internal header tells which way is right. The size rule's choice stands when
+// a valid internal header follows it, or when none follows either choice.
+CopierHeaderChoice decideCopierHeaderSize(const InputFile& file, int64_t roundedSize);
 // CRC-32 of the bytes from `start` to the end, read in 4096-byte blocks. Empty body: 0.
 uint32_t bodyCrc(const InputFile& file, int64_t start);
 // FLAG_MODE21, FLAG_PAL and FLAG_SRAM from the internal header. Bytes a short file lacks count as 0.

@@ -17,12 +17,24 @@ const CommandUsage kInfoUsage{
     "  --database PATH  the game database (default ./quorvane.dat; a missing file is empty)\n"
     "  --json           print one JSON array with an object per ROM\n"
     "\n"
+    "A doubtful ROM gets a note: \"header by internal header, not by size\" when its internal\n"
+    "header overruled the copier header its size suggests, \"no valid internal header\" when\n"
+    "neither choice shows one. It is still taken as shown.\n"
+    "\n"
     "A ROM that cannot be opened is named on stderr and left out; the exit status is then 1.\n"};
 
 struct RomInfo {
     std::string path;  // as given
     MadeEntry made;
 };
+
+std::string notesJson(const std::vector<std::string_view>& notes) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        json += (i ? ", " : "") + jsonString(notes[i]);
+    }
+    return json + "]";
+}
 
 std::string toJson(const RomInfo& info) {
     const GameRecord& record = info.made.entry.record;
@@ -36,6 +48,7 @@ std::string toJson(const RomInfo& info) {
         .add("known", info.made.known)
         .add("name", record.nameView())
         .add("hasPatch", record.patchText != nullptr)
+        .addRaw("notes", notesJson(entryNotes(info.made.entry)))
         .str();
 }
 
@@ -51,6 +64,10 @@ void printText(std::ostream& out, const RomInfo& info) {
         << info.made.entry.headerSize << ", body " << record.romSize << "\n"
         << "  flags:       " << flags << "\n"
         << "  patch text:  " << (record.patchText ? "yes" : "no") << "\n";
+    // Doubtful files are still added; the note says what to check.
+    for (std::string_view note : entryNotes(info.made.entry)) {
+        out << "  note:        " << note << "\n";
+    }
 }
 
 }  // namespace

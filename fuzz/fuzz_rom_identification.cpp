@@ -1,6 +1,7 @@
-// The four ROM inspections on file contents from the input, written to a temporary file: the
-// rounded size and copier header follow from the length, the body CRC is the CRC-32 of the bytes
-// after the header, and the flags follow the internal-header rules with only 0x07 ever set.
+// The ROM inspections on file contents from the input, written to a temporary file: the rounded
+// size and the size rule's copier header follow from the length, the decided header from where a
+// valid internal header lies, the body CRC is the CRC-32 of the bytes after the decided header, and
+// the flags follow the internal-header rules with only 0x07 ever set.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -68,16 +69,28 @@ std::size_t expectedHeader(std::size_t size) {
     return ((size + 3) & ~std::size_t{3}) % 32768 >= 512 ? 512 : 0;
 }
 
+bool headerAfter(const std::vector<uint8_t>& file, std::size_t header) {
+    return windowValid(file, header + kMode20Window, 0x20) || windowValid(file, header + kMode21Window, 0x21);
+}
+
+std::size_t expectedDecidedHeader(const std::vector<uint8_t>& file) {
+    const std::size_t bySize = expectedHeader(file.size());
+    if (!headerAfter(file, bySize) && headerAfter(file, 512 - bySize)) {
+        return 512 - bySize;
+    }
+    return bySize;
+}
+
 // Either the input's bytes as they are, or a file of a chosen length (up to past the mode 21
-// window) with the two header windows planted where detection looks, so that short inputs still
-// reach them.
+// window) with the two header windows planted after either header choice, so that short inputs
+// still reach them.
 std::vector<uint8_t> makeFile(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) {
         return input.ConsumeRemainingBytes<uint8_t>();
     }
     const std::size_t size = input.ConsumeIntegralInRange<std::size_t>(0, 512 + kMode21Window + 64);
     std::vector<uint8_t> file(size, 0);
-    const std::size_t header = expectedHeader(size);
+    const std::size_t header = input.ConsumeBool() ? expectedHeader(size) : 512 - expectedHeader(size);
     for (const std::size_t window : {header + kMode20Window, header + kMode21Window}) {
         const std::vector<uint8_t> bytes = input.ConsumeBytes<uint8_t>(tolvik::kHeaderWindowSize);
         for (std::size_t i = 0; i < bytes.size() && window + i < size; ++i) {
@@ -121,9 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(rounded == static_cast<int64_t>((bytes.size() + 3) & ~std::size_t{3}),
                "rounded size " + std::to_string(rounded) + ": " + where);
 
-    const int32_t header = tolvik::copierHeaderSize(rounded);
-    FUZZ_CHECK(header == static_cast<int32_t>(expectedHeader(bytes.size())),
-               "copier header " + std::to_string(header) + ": " + where);
+    const int32_t bySize = tolvik::copierHeaderSize(rounded);
+    FUZZ_CHECK(bySize == static_cast<int32_t>(expectedHeader(bytes.size())),
+               "size rule's copier header " + std::to_string(bySize) + ": " + where);
+    const int32_t header = tolvik::decideCopierHeaderSize(file, rounded).headerSize;
+    FUZZ_CHECK(header == static_cast<int32_t>(expectedDecidedHeader(bytes)),
+               "decided copier header " + std::to_string(header) + ": " + where);
 
     const uint32_t crc = tolvik::bodyCrc(file, header);
     const std::size_t start = std::min(bytes.size(), static_cast<std::size_t>(header));

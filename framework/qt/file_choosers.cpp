@@ -32,10 +32,17 @@ QString toQtPatterns(const std::string& patterns) {
 QStringList nameFilters(const FileChooserRecord& record) {
     QStringList filters;
     for (const auto& [text, patterns] : record.filters) {
-        // Parentheses in the shown text would be taken for the pattern list.
+        const QString qtPatterns = toQtPatterns(patterns);
         QString shown = toQt(text);
+        // A text that already ends in its own pattern list, as "SNES ROMs (*.smc *.sfc)" does, is
+        // shown as it is.
+        if (shown.endsWith(QStringLiteral(" (%1)").arg(qtPatterns)) && shown.count(QLatin1Char('(')) == 1) {
+            filters << shown;
+            continue;
+        }
+        // Other parentheses in the shown text would be taken for the pattern list.
         shown.replace(QLatin1Char('('), QLatin1Char('[')).replace(QLatin1Char(')'), QLatin1Char(']'));
-        filters << QStringLiteral("%1 (%2)").arg(shown, toQtPatterns(patterns));
+        filters << QStringLiteral("%1 (%2)").arg(shown, qtPatterns);
     }
     return filters;
 }

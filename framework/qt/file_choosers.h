@@ -11,8 +11,9 @@
 
 namespace tolvik::fw::qt {
 
-// "shown text (patterns)" per filter. A pattern of "*.*" matches every file, names without a dot
-// included; ';' separates patterns as ' ' does.
+// "shown text (patterns)" per filter, or the shown text alone when it ends in that pattern list
+// already. A pattern of "*.*" matches every file, names without a dot included; ';' separates
+// patterns as ' ' does.
 QStringList nameFilters(const FileChooserRecord& record);
 
 // The position (from 0) of the filter a 1-based filter index names: 0 and 1 both give the first,

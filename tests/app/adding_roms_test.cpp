@@ -21,8 +21,10 @@ TEST_F(AddingRoms, KnownGameTakesTheDatabaseRecordAndANewOneEntersIt) {
     addFiles(folderOf("roms"), {"whatever.smc", "my_new_game.smc"});
 
     const fw::FileChooserRecord chooser = lastChooser();
-    EXPECT_EQ(chooser.filters,
-              (std::vector<std::pair<std::string, std::string>>{{"*.SMC", "*.SMC"}, {"*.*", "*.*"}}));
+    EXPECT_EQ(chooser.filters, (std::vector<std::pair<std::string, std::string>>{
+                                   {"*.SMC", "*.SMC"},
+                                   {"SNES ROMs (*.smc *.sfc *.swc *.fig)", "*.smc;*.sfc;*.swc;*.fig"},
+                                   {"*.*", "*.*"}}));
     EXPECT_EQ(chooser.title, "Add files...");
     EXPECT_EQ(chooser.initialDirectory, ".");
     EXPECT_EQ(chooser.fileName, "");

@@ -23,11 +23,15 @@ std::string quoted(const std::string& text) {
 
 TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     const Bytes known = makeRom(0x10100, 21);
-    const std::vector<std::string> names = {"odd_size.smc", "headed.smc", "known.smc"};
+    const std::vector<std::string> names = {"odd_size.smc", "headed.smc", "known.smc", "overdump.sfc",
+                                            "trimmed.smc"};
     const std::vector<std::string> paths = {
         putRom(names[0], makeRom(0x10002, 22, {.mode21 = false, .sramSize = 1, .destination = 5})),
         putRom(names[1], makeRom(0x10000, 23, {.mode21 = true}, /*copierHeader=*/true)),
-        putRom(names[2], known)};
+        putRom(names[2], known),
+        // The size rule is wrong on both: the internal header decides.
+        putRom(names[3], makeRom(0x10000 + 700, 24, {.mode21 = true, .destination = 2})),
+        putRom(names[4], makeRom(0x10000 - 512, 25, {.sramSize = 2}, /*copierHeader=*/true))};
     char knownCrc[16];
     std::snprintf(knownCrc, sizeof knownCrc, "%08X", referenceCrc(known.data(), known.size()));
     const std::string database = std::string(knownCrc) +
@@ -46,7 +50,9 @@ TEST_F(SaveMatchesCli, SameImageAndDatabase) {
 
     ASSERT_TRUE(openWindow());
     addThroughChooser(names);
-    ASSERT_EQ(dialog->rowCount(), 3);
+    ASSERT_EQ(dialog->rowCount(), 5);
+    EXPECT_EQ(dialog->entryAt(3)->headerSize, 0);
+    EXPECT_EQ(dialog->entryAt(4)->headerSize, 512);
     saveTo(folder.file("window.gba"));
     expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
 

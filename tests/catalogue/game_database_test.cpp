@@ -57,6 +57,14 @@ TEST(GameDatabase, HowALineReads) {
         {"blanks before the crc", "  1f|Lead", true, Expected{0x1F, "Lead", {}, std::nullopt}},
         {"40-character name is cut to 31", "1|" + longName + "|7|8", true,
          Expected{1, std::string(31, 'N'), {7, 8, 0, 0, 0, 0}, std::nullopt}},
+        {"a UTF-8 name is cut between characters",
+         "2|" + std::string(8, 'x') + "\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2|1", true,
+         Expected{2,
+                  std::string(8, 'x') + "\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2",
+                  {1, 0, 0, 0, 0, 0},
+                  std::nullopt}},
+        {"a name of an old code page is kept byte for byte", "3|Caf\xE9 \xE0 la cr\xE8me|1", true,
+         Expected{3, "Caf\xE9 \xE0 la cr\xE8me", {1, 0, 0, 0, 0, 0}, std::nullopt}},
         {"empty name field", "0A1B2C3D||3|0|0|0|64|0", true,
          Expected{0x0A1B2C3D, "", {3, 0, 0, 0, 100, 0}, std::nullopt}},
         {"only crc and name", "0A1B2C3D|Only Name", true,
@@ -221,7 +229,11 @@ TEST(GameDatabase, SaveAndLoadKeepEveryField) {
     GameRecord unended = makeRecord(0x9ABCDEF0, "Unended", "|0=00");
     GameRecord empty = makeRecord(0x00000042, "");
     empty.autoscrollOffset = -5;
-    for (const auto& r : {full, unended, empty, makeRecord(0, "Zero crc")}) {
+    // A name an old database held in a legacy code page goes back as the same bytes.
+    const GameRecord legacy = makeRecord(0x00000077,
+                                         "Caf\xE9 Ol\xE9 \xC7"
+                                         "a");
+    for (const auto& r : {full, unended, empty, legacy, makeRecord(0, "Zero crc")}) {
         database.records[r.crc] = r;
     }
 
@@ -240,7 +252,7 @@ TEST(GameDatabase, SaveAndLoadKeepEveryField) {
 
     GameDatabase loaded;
     ASSERT_TRUE(loadDatabase(loaded, path));
-    ASSERT_EQ(loaded.records.size(), 3u) << "the crc 0 line is skipped on reading";
+    ASSERT_EQ(loaded.records.size(), 4u) << "the crc 0 line is skipped on reading";
     for (const auto& [crc, original] : database.records) {
         if (crc == 0) {
             continue;

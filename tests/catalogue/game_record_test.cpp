@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalogue/display_forms.h"
 #include "catalogue/path_text.h"
@@ -26,6 +28,38 @@ TEST(GameRecord, SetNameCutsAt31AndClearsTheRestOfTheField) {
     }
     record.setName(std::string_view("Cut\0here", 8));
     EXPECT_EQ(record.nameView(), "Cut");
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+TEST(GameRecord, NamesAreCutBetweenCharactersWithin31Bytes) {
+    struct Case {
+        const char* what;
+        std::string given, stored;
+    };
+    const std::vector<Case> cases = {
+        {"16 two-byte characters: 15 fit", repeated("\u00E9", 16), repeated("\u00E9", 15)},
+        {"20 three-byte characters: 10 fit", repeated("\u30B2", 20), repeated("\u30B2", 10)},
+        // A byte cut would keep three bytes of the four-byte last character.
+        {"mixed, the cut in a four-byte character", "Ma\u00F1ana \u30B2\u30FC\u30E0 \u00C9dition! \U0001F3AE",
+         "Ma\u00F1ana \u30B2\u30FC\u30E0 \u00C9dition! "},
+        {"31 bytes of UTF-8 fit whole", "a" + repeated("\u00E9", 15), "a" + repeated("\u00E9", 15)},
+        // Not UTF-8 (a name from an old database in a legacy code page): bytes are all there is.
+        {"legacy bytes cut byte for byte", std::string(40, '\xE9'), std::string(31, '\xE9')},
+        {"legacy name kept as it is", "Caf\xE9 Ol\xE9", "Caf\xE9 Ol\xE9"},
+    };
+    for (const Case& c : cases) {
+        GameRecord record;
+        record.setName(c.given);
+        EXPECT_EQ(record.nameView(), c.stored) << c.what;
+        EXPECT_LE(record.nameView().size(), kMaxNameLength) << c.what;
+    }
 }
 
 TEST(GameRecord, NameViewStopsAtTheFieldEvenWithoutTerminator) {

@@ -34,6 +34,16 @@ TEST(RomEntryMaker, DerivedNames) {
         // Characters the database file cannot hold in a name become blanks.
         {"a\n87654321|evil.smc", "a 87654321 evil"},
         {"Line\r\n.smc", "Line "},
+        // Cut within 31 bytes between characters, before the '.' is looked for.
+        {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9."
+         "smc",
+         "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"},
+        {"\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2"
+         "\u30B2"
+         "\u30B2\u30B2\u30B2.sfc",
+         "\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2\u30B2"},
+        {"Ma\u00F1ana_\u30B2\u30FC\u30E0_\u00C9dition!_\U0001F3AE.sfc",
+         "Ma\u00F1ana \u30B2\u30FC\u30E0 \u00C9dition!"},
     };
     for (const auto& [fileName, name] : cases) {
         EXPECT_EQ(deriveGameName(fileName), name) << fileName;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "cli_test_support.h"
 #include "json_reader.h"
 
@@ -17,6 +16,7 @@ class InfoCommand : public testing::Test {
         writeFile(dir.file("Headered.smc"), makeRom(headered));
         writeFile(dir.file("empty.smc"), "");
         writeFile(dir.file("odd size.bin"), makeRom(odd));
+        writeFile(dir.file("overdump.sfc"), makeRom(overdump));
         database = hex8(referenceCrc(romBody(known))) + "|Known Game|15|0|0|0|64|0|10=ab\n";
         writeFile(dir.file("quorvane.dat"), database);
     }
@@ -26,6 +26,8 @@ class InfoCommand : public testing::Test {
     const RomFixture fresh{0x10000, false, 2, HeaderWindow{true, 0x21, 0, 1}};
     const RomFixture headered{0x10000, true, 2, HeaderWindow{true, 0x21, 0, 1}};  // fresh's body
     const RomFixture odd{301, false, 3, {}};  // below 512 after rounding: no copier header
+    // 700 bytes over whole banks: the size rule takes a copier header, the internal header none.
+    const RomFixture overdump{0x10000 + 700, false, 5, HeaderWindow{true, 0x21, 0, 1}};
     std::string database;
 };
 
@@ -37,7 +39,10 @@ struct Expected {
     bool known;
     std::string name;
     bool hasPatch;
+    std::vector<std::string> notes = {};
 };
+
+const std::string kNoHeader = "no valid internal header";
 
 TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
     const uint32_t freshCrc = referenceCrc(romBody(fresh));
@@ -45,8 +50,18 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
         {"known.smc", 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, true, "Known Game", true},
         {"new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, false, "new game", false},
         {"Headered.smc", 0x10200, 512, 0x10000, freshCrc, 0x01, false, "Headered", false},
-        {"empty.smc", 0, 0, 0, 0, 0, false, "empty", false},
-        {"odd size.bin", 304, 0, 304, referenceCrc(makeRom(odd)), 0, false, "odd size", false},
+        {"empty.smc", 0, 0, 0, 0, 0, false, "empty", false, {kNoHeader}},
+        {"odd size.bin", 304, 0, 304, referenceCrc(makeRom(odd)), 0, false, "odd size", false, {kNoHeader}},
+        {"overdump.sfc",
+         0x102BC,
+         0,
+         0x102BC,
+         referenceCrc(makeRom(overdump)),
+         0x01,
+         false,
+         "overdump",
+         false,
+         {"header by internal header, not by size"}},
         // Judged against the file alone: the first copy's new record does not make this one known.
         {"./new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, false, "new game", false},
         {dir.file("known.smc"), 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, true, "Known Game",
@@ -63,8 +78,8 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
     ASSERT_TRUE(json) << run.out;
     ASSERT_EQ(json->kind, Json::Kind::Array);
     ASSERT_EQ(json->items.size(), expected.size());
-    const std::vector<std::string> keys{"path",  "roundedSize", "headerSize", "romSize", "crc",
-                                        "flags", "known",       "name",       "hasPatch"};
+    const std::vector<std::string> keys{"path",  "roundedSize", "headerSize", "romSize",  "crc",
+                                        "flags", "known",       "name",       "hasPatch", "notes"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Json& rom = (*json)[i];
         const Expected& e = expected[i];
@@ -80,6 +95,12 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
         EXPECT_EQ(rom["known"].boolean, e.known);
         EXPECT_EQ(rom["name"].text, e.name);
         EXPECT_EQ(rom["hasPatch"].boolean, e.hasPatch);
+        ASSERT_EQ(rom["notes"].kind, Json::Kind::Array);
+        std::vector<std::string> notes;
+        for (const Json& note : rom["notes"].items) {
+            notes.push_back(note.text);
+        }
+        EXPECT_EQ(notes, e.notes);
     }
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database) << "info changes no file";
 }
@@ -109,6 +130,18 @@ TEST_F(InfoCommand, OtherDatabaseAndTextForm) {
     ASSERT_EQ(known.status, 0) << known.err;
     EXPECT_NE(known.out.find("Known Game (in the database)"), std::string::npos) << known.out;
     EXPECT_NE(known.out.find("patch text:  yes"), std::string::npos) << known.out;
+    EXPECT_EQ(known.out.find("note:"), std::string::npos) << known.out;
+
+    // A doubtful file is still shown in full, the note after its row.
+    const CommandRun doubtful = runCli({"info", "overdump.sfc", "empty.smc"}, dir);
+    ASSERT_EQ(doubtful.status, 0) << doubtful.err;
+    const auto overdumpRow = doubtful.out.find("overdump.sfc\n");
+    const auto overruled = doubtful.out.find("  note:        header by internal header, not by size\n");
+    const auto emptyRow = doubtful.out.find("empty.smc\n");
+    const auto missing = doubtful.out.find("  note:        " + kNoHeader + "\n");
+    ASSERT_NE(missing, std::string::npos) << doubtful.out;
+    EXPECT_TRUE(overdumpRow < overruled && overruled < emptyRow && emptyRow < missing) << doubtful.out;
+    EXPECT_NE(doubtful.out.find("copier header 0, body 66236"), std::string::npos) << doubtful.out;
 }
 
 TEST_F(InfoCommand, NoRomIsAUsageError) {

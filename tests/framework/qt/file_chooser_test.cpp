@@ -39,7 +39,9 @@ class FileFolder {
 
 fw::FileChooserRecord romChooser(const std::string& folder) {
     fw::FileChooserRecord record;
-    record.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
+    record.filters = {{"*.SMC", "*.SMC"},
+                      {"SNES ROMs (*.smc *.sfc *.swc *.fig)", "*.smc;*.sfc;*.swc;*.fig"},
+                      {"*.*", "*.*"}};
     record.initialDirectory = folder;
     record.title = "Add files...";
     record.multiSelect = true;
@@ -49,9 +51,14 @@ fw::FileChooserRecord romChooser(const std::string& folder) {
 
 TEST(ChooserSettings, FiltersBecomeNameFiltersAndEveryFileMatchesStarDotStar) {
     fw::FileChooserRecord record;
-    record.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}, {"Images (any)", "*.gba;*.ds.gba"}};
+    record.filters = {{"*.GBA", "*.GBA"},
+                      {"*.*", "*.*"},
+                      {"Images (any)", "*.gba;*.ds.gba"},
+                      {"SNES ROMs (*.smc *.sfc)", "*.smc;*.sfc"},
+                      {"Other (*.smc)", "*.sfc"}};
     EXPECT_EQ(fw::qt::nameFilters(record),
-              (QStringList{"*.GBA (*.GBA)", "*.* (*)", "Images [any] (*.gba *.ds.gba)"}));
+              (QStringList{"*.GBA (*.GBA)", "*.* (*)", "Images [any] (*.gba *.ds.gba)",
+                           "SNES ROMs (*.smc *.sfc)", "Other [*.smc] (*.sfc)"}));
 }
 
 TEST(ChooserSettings, TheFilterIndexCountsFromOneAndZeroMeansTheFirst) {
@@ -86,7 +93,7 @@ TEST(ChooserSettings, TheDefaultExtensionGoesOnlyOnANameWithoutOne) {
 TEST(ChooserSettings, TheOpenChooserTakesTheRecordsSettings) {
     FileFolder folder({"a.SMC"});
     fw::FileChooserRecord record = romChooser(folder.str());
-    record.filterIndex = 2;
+    record.filterIndex = 3;
     QFileDialog dialog;
     fw::qt::configureChooser(dialog, record, ChooserKind::Open);
 
@@ -174,7 +181,7 @@ std::set<std::string> listedFiles(QFileDialog& dialog, size_t expected) {
 }
 
 TEST(ChooserSettings, PatternsMatchWithoutRegardToCaseAndStarDotStarShowsEveryFile) {
-    FileFolder folder({"upper.SMC", "lower.smc", "notes.txt", "noextension"});
+    FileFolder folder({"upper.SMC", "lower.smc", "a.SFC", "b.swc", "c.Fig", "notes.txt", "noextension"});
     fw::FileChooserRecord record = romChooser(folder.str());
     QFileDialog dialog;
     fw::qt::configureChooser(dialog, record, ChooserKind::Open);
@@ -183,8 +190,13 @@ TEST(ChooserSettings, PatternsMatchWithoutRegardToCaseAndStarDotStarShowsEveryFi
 
     record.filterIndex = 2;
     fw::qt::configureChooser(dialog, record, ChooserKind::Open);
-    EXPECT_EQ(listedFiles(dialog, 4),
-              (std::set<std::string>{"upper.SMC", "lower.smc", "notes.txt", "noextension"}));
+    EXPECT_EQ(listedFiles(dialog, 5),
+              (std::set<std::string>{"upper.SMC", "lower.smc", "a.SFC", "b.swc", "c.Fig"}));
+
+    record.filterIndex = 3;
+    fw::qt::configureChooser(dialog, record, ChooserKind::Open);
+    EXPECT_EQ(listedFiles(dialog, 7), (std::set<std::string>{"upper.SMC", "lower.smc", "a.SFC", "b.swc",
+                                                             "c.Fig", "notes.txt", "noextension"}));
     dialog.hide();
 }
 
