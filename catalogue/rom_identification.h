@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "catalogue/file_system.h"
+#include "catalogue/game_record.h"
 
 namespace tolvik {
 
