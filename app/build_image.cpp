@@ -47,7 +47,7 @@ void BuilderDialog::buildImage() {
         request.rows.push_back(&rows_.at(row));
     }
     request.outputPath = outputPath;
-    request.emulatorImagePath = joinPath(workingDirectory_, kEmulatorImageFileName);
+    request.emulatorImagePath = joinPath(dataDirectory_, kEmulatorImageFileName);
 
     CompilationResult result;
     {

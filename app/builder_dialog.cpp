@@ -25,8 +25,11 @@ IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth,
     return {(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
 }
 
-BuilderDialog::BuilderDialog(GameDatabase& database)
-    : fw::CDialog(res::IDD_BUILDER), database_(database), rows_(*this, ids::kRomList) {
+BuilderDialog::BuilderDialog(GameDatabase& database, WindowStart start)
+    : fw::CDialog(res::IDD_BUILDER),
+      database_(database),
+      rows_(*this, ids::kRomList),
+      start_(std::move(start)) {
     using fw::Message;
     auto command = [](int code, int id, auto&& action) {
         return fw::MessageEntry{Message::Command, code, id, [action](const fw::MessageEvent&) -> intptr_t {
@@ -100,8 +103,9 @@ bool BuilderDialog::OnInitDialog() {
     showSelectedEntry();
 
     workingDirectory_ = fw::GetCurrentDirectory();
-    settings_.setPath(fw::GetFullPathName(kSettingsFileName));
-    databasePath_ = fw::GetFullPathName(kDatabaseFileName);
+    dataDirectory_ = start_.dataFolder.empty() ? workingDirectory_ : start_.dataFolder;
+    settings_.setPath(dataFilePath(kSettingsFileName));
+    databasePath_ = dataFilePath(kDatabaseFileName);
 
     CheckDlgButton(ids::kRememberList, settings_.rememberList());
     // Before the reload: every remembered ROM is looked up in the database.
@@ -109,9 +113,20 @@ bool BuilderDialog::OnInitDialog() {
     if (IsDlgButtonChecked(ids::kRememberList)) {
         addRememberedList();
     }
+    if (!start_.roms.empty()) {
+        fw::DropInfo given{ids::kRomList, {}};
+        for (const std::string& rom : start_.roms) {
+            given.paths.push_back(fw::GetFullPathName(rom));
+        }
+        onDropFiles(given);
+    }
 
     // The framework then gives the focus to the first tab stop, the ROM list.
     return true;
+}
+
+std::string BuilderDialog::dataFilePath(const char* name) const {
+    return start_.dataFolder.empty() ? fw::GetFullPathName(name) : joinPath(start_.dataFolder, name);
 }
 
 void BuilderDialog::addRememberedList() {

@@ -27,16 +27,23 @@ struct IconOrigin {
 // Where the icon goes in the minimized window: centred, halves cut toward zero.
 IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight);
 
+// What the window starts with besides the working folder (app/start_options.h says why).
+struct WindowStart {
+    std::string dataFolder;         // holds Tolvik.ini, quorvane.dat and Tolvik.bin; "" for the working folder
+    std::vector<std::string> roms;  // added after the remembered list, as a drop on the list is
+};
+
 class BuilderDialog : public fw::CDialog {
   public:
     // The database outlives the window and belongs to the application.
-    explicit BuilderDialog(GameDatabase& database);
+    explicit BuilderDialog(GameDatabase& database, WindowStart start = {});
     ~BuilderDialog() override;
 
     // For tests and the application.
     int selectedIndex() const { return selectedIndex_; }
     int64_t sizeEstimate() const { return sizeEstimate_; }
     const std::string& workingDirectory() const { return workingDirectory_; }
+    const std::string& dataDirectory() const { return dataDirectory_; }
     const std::string& settingsPath() const { return settings_.path(); }
     const std::string& databasePath() const { return databasePath_; }
     GameDatabase& database() { return database_; }
@@ -55,6 +62,7 @@ class BuilderDialog : public fw::CDialog {
     void onSysCommand(uint32_t command);
     void onClose();
     void addRememberedList();
+    std::string dataFilePath(const char* name) const;
 
     // rom_list.cpp
     void addRomEntry(const std::shared_ptr<const std::string>& directory, const std::string& fileName);
@@ -84,7 +92,9 @@ class BuilderDialog : public fw::CDialog {
     fw::FileChooserRecord chooser_;  // shared by the Add chooser and the output chooser
     int selectedIndex_ = -1;
     int64_t sizeEstimate_ = 0;
+    WindowStart start_;
     std::string workingDirectory_;
+    std::string dataDirectory_;
     std::string databasePath_;
 };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/messages.h"
 #include "resources/dialog_template.h"
@@ -107,5 +108,8 @@ UiServices& toolkitServices();
 // Starts the toolkit for the program's run under the application name, runs `body` inside it and
 // returns what it returns.
 int runToolkit(int argc, char** argv, const std::string& appName, const std::function<int()>& body);
+// Inside `body`: the command line after the program's name, without the options the toolkit took
+// for itself (-platform, -display, ...).
+std::vector<std::string> toolkitArguments();
 
 }  // namespace tolvik::fw

@@ -39,10 +39,11 @@ int RunApp(int argc, char** argv) {
         app->setAppName(programName(argc > 0 ? argv[0] : nullptr));
     }
     return runToolkit(argc, argv, app->appName(), [app] {
+        app->setArguments(toolkitArguments());
         // The start routine's answer only says whether a message loop of the application's own
         // should follow; the program never asks for one.
         app->InitInstance();
-        return 0;
+        return app->ExitInstance();
     });
 }
 

@@ -3,6 +3,7 @@
 // InitInstance.
 
 #include <string>
+#include <vector>
 
 namespace tolvik::fw {
 
@@ -17,22 +18,28 @@ public:
     CWinApp& operator=(const CWinApp&) = delete;
 
     virtual bool InitInstance() = 0;
+    // The program's exit status, asked for once InitInstance has returned.
+    virtual int ExitInstance() { return 0; }
 
     const std::string& appName() const { return appName_; }
     void setAppName(std::string name) { appName_ = std::move(name); }
+    // The command line after the program's name, without the options the toolkit took for itself.
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     CDialog* m_pMainWnd = nullptr;
 
     static CWinApp* current();
 
 private:
     std::string appName_;
+    std::vector<std::string> arguments_;
 };
 
 // The application's name as message boxes show it ("" before RunApp sets it).
 std::string AfxGetAppName();
 
-// Creates the toolkit's application, names it from argv[0] when built without a name, runs
-// InitInstance, and returns the exit status.
+// Creates the toolkit's application, names it from argv[0] when built without a name, hands it the
+// arguments the toolkit left, runs InitInstance, and returns ExitInstance's status.
 int RunApp(int argc, char** argv);
 
 }  // namespace tolvik::fw
