@@ -22,7 +22,8 @@ bool BuilderApp::InitInstance() {
         const DesktopStart desktop = prepareDesktopStart(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
         if (!desktop.problem.empty()) {
             // The window still opens; its files then stay in the working folder.
-            std::cerr << "tolvik-builder: " << desktop.problem << "; keeping the files in the current folder\n";
+            std::cerr << "tolvik-builder: " << desktop.problem
+                      << "; keeping the files in the current folder\n";
         }
         start.dataFolder = desktop.dataFolder;
     }

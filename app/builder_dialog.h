@@ -29,7 +29,7 @@ IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth,
 
 // What the window starts with besides the working folder (app/start_options.h says why).
 struct WindowStart {
-    std::string dataFolder;         // holds Tolvik.ini, quorvane.dat and Tolvik.bin; "" for the working folder
+    std::string dataFolder;  // holds Tolvik.ini, quorvane.dat and Tolvik.bin; "" for the working folder
     std::vector<std::string> roms;  // added after the remembered list, as a drop on the list is
 };
 

@@ -15,7 +15,8 @@ tolvik::BuilderApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = tolvik::answerWithoutWindow(std::vector<std::string>(argv + 1, argv + argc), std::cout)) {
+    if (const auto status =
+            tolvik::answerWithoutWindow(std::vector<std::string>(argv + 1, argv + argc), std::cout)) {
         return *status;
     }
     return tolvik::fw::RunApp(argc, argv);

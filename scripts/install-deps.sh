@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
-          qt6-base-dev qt6-svg-dev "$@")
+          qt6-base-dev qt6-svg-dev librsvg2-bin "$@")
 
 missing=()
 for p in "${packages[@]}"; do

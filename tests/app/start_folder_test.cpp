@@ -41,15 +41,15 @@ TEST_P(StartArguments, Parse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartArguments,
-    ::testing::Values(ArgumentsCase{"Nothing", {}, false, {}, ""},
-                      // The desktop entry's Exec line: --desktop, then the files a file manager passes.
-                      ArgumentsCase{"DesktopWithFiles", {"--desktop", "a.smc", "/b/c d.sfc"}, true,
-                                    {"a.smc", "/b/c d.sfc"}, ""},
-                      ArgumentsCase{"FileBeforeOption", {"a.smc", "--desktop"}, true, {"a.smc"}, ""},
-                      ArgumentsCase{"DashDashEndsOptions", {"--", "--desktop", "-x"}, false,
-                                    {"--desktop", "-x"}, ""},
-                      ArgumentsCase{"UnknownOption", {"--verbose", "a.smc"}, false, {}, "unknown option --verbose"},
-                      ArgumentsCase{"ShortOption", {"-d"}, false, {}, "unknown option -d"}),
+    ::testing::Values(
+        ArgumentsCase{"Nothing", {}, false, {}, ""},
+        // The desktop entry's Exec line: --desktop, then the files a file manager passes.
+        ArgumentsCase{
+            "DesktopWithFiles", {"--desktop", "a.smc", "/b/c d.sfc"}, true, {"a.smc", "/b/c d.sfc"}, ""},
+        ArgumentsCase{"FileBeforeOption", {"a.smc", "--desktop"}, true, {"a.smc"}, ""},
+        ArgumentsCase{"DashDashEndsOptions", {"--", "--desktop", "-x"}, false, {"--desktop", "-x"}, ""},
+        ArgumentsCase{"UnknownOption", {"--verbose", "a.smc"}, false, {}, "unknown option --verbose"},
+        ArgumentsCase{"ShortOption", {"-d"}, false, {}, "unknown option -d"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
 
 TEST(StartArguments, HelpAndVersionAreAnsweredWithoutTheWindow) {
