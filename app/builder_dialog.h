@@ -91,6 +91,7 @@ class BuilderDialog : public fw::CDialog {
     SettingsFile settings_;
     fw::FileChooserRecord chooser_;  // shared by the Add chooser and the output chooser
     int selectedIndex_ = -1;
+    std::string shownName_;  // the name edit's text as showSelectedEntry left it
     int64_t sizeEstimate_ = 0;
     WindowStart start_;
     std::string workingDirectory_;

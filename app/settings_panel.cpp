@@ -57,6 +57,7 @@ void BuilderDialog::showSelectedEntry() {
     } else {
         const GameRecord& record = entry->record;
         SetDlgItemText(ids::kName, std::string(record.nameView()));
+        shownName_ = GetDlgItemText(ids::kName);
         SetDlgItemText(ids::kFileName, entry->fileName);
         SetDlgItemText(ids::kRomSize, formatKilobytes(record.romSize));
         SetDlgItemText(ids::kAddress, formatAddress(record.autoscrollAddress));
@@ -132,7 +133,13 @@ void BuilderDialog::renameSelectedEntry() {
         return;
     }
     RomEntry& entry = rows_.at(selectedIndex_);
-    entry.record.setName(GetDlgItemText(ids::kName));
+    // A name an old database holds in a legacy code page shows with replacement characters; left
+    // as shown, it keeps its own bytes rather than those of the replacements.
+    const std::string text = GetDlgItemText(ids::kName);
+    if (text != shownName_) {
+        entry.record.setName(text);
+        shownName_ = text;
+    }
     storeGameRecord(database_, entry);
 
     // The row's text is rebuilt in place, and the row stays current.

@@ -74,8 +74,11 @@ class DialogBackend {
     virtual int focusedControl() const = 0;  // 0 when no control of this window has the focus
     virtual void setButtonIcon(int id, int iconId) = 0;
 
-    // Edits: at most `maxChars` characters (0: no limit), and characters refused when typed or pasted.
-    virtual void setTextLimit(int id, int maxChars) = 0;
+    // Edits: at most `maxBytes` bytes of the text's UTF-8 form, as the program stores it (0: no
+    // limit). Typing past it is refused; a paste keeps the whole characters that fit. Text set by
+    // code is not cut.
+    virtual void setTextLimit(int id, int maxBytes) = 0;
+    // Characters refused when typed or pasted.
     virtual void setRejectedCharacters(int id, const std::string& characters) = 0;
 
     // List boxes. Rows are text only; none of these sends LBN_SELCHANGE.

@@ -165,9 +165,9 @@ int CDialog::focusedControl() const {
     return backend_ ? backend_->focusedControl() : 0;
 }
 
-void CDialog::LimitText(int id, int maxChars) {
+void CDialog::LimitText(int id, int maxBytes) {
     if (backend_) {
-        backend_->setTextLimit(id, maxChars > 0 ? maxChars : 0);
+        backend_->setTextLimit(id, maxBytes > 0 ? maxBytes : 0);
     }
 }
 

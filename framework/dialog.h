@@ -58,7 +58,8 @@ class CDialog {
     bool IsDlgButtonChecked(int id) const;
     void GotoDlgCtrl(int id);    // gives the keyboard focus to a control
     int focusedControl() const;  // 0 when no control of this window has the focus
-    void LimitText(int id, int maxChars);
+    // At most `maxBytes` bytes of UTF-8 typed or pasted; a paste keeps the characters that fit.
+    void LimitText(int id, int maxBytes);
     void SetButtonIcon(int id, int iconId);
     // Characters the edit refuses, typed or pasted.
     void SetRejectedCharacters(int id, const std::string& characters);

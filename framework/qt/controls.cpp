@@ -172,7 +172,10 @@ void ListBox::dropEvent(QDropEvent* event) {
     }
 }
 
-QValidator::State EditFilter::validate(QString& input, int& /*pos*/) const {
+QValidator::State EditFilter::validate(QString& input, int& pos) const {
+    if (codeChange_) {
+        return Acceptable;
+    }
     // Only what this change inserted is checked: the common head and tail of the old and new text
     // were there before, whoever put them there.
     const qsizetype shorter = std::min(input.size(), current_.size());
@@ -184,14 +187,43 @@ QValidator::State EditFilter::validate(QString& input, int& /*pos*/) const {
     while (tail < shorter - head && input[input.size() - 1 - tail] == current_[current_.size() - 1 - tail]) {
         ++tail;
     }
-    for (qsizetype i = head; i < input.size() - tail; ++i) {
-        if (refused(input[i])) {
+    // The inserted part is whole characters: never the half of a surrogate pair.
+    if (head > 0 && input[head - 1].isHighSurrogate()) {
+        --head;
+    }
+    if (tail > 0 && input[input.size() - tail].isLowSurrogate()) {
+        --tail;
+    }
+    const QString inserted = input.mid(head, input.size() - tail - head);
+    for (QChar c : inserted) {
+        if (refused(c)) {
             return Invalid;
         }
     }
-    if (limit_ > 0 && input.size() > limit_ && input.size() > current_.size()) {
+    if (limit_ <= 0) {
+        return Acceptable;
+    }
+    const qsizetype bytes = input.toUtf8().size();
+    if (bytes <= limit_ || bytes <= current_.toUtf8().size()) {
+        return Acceptable;
+    }
+    // A paste keeps the characters that fit; a key that does not fit is refused.
+    qsizetype room = limit_ - (bytes - inserted.toUtf8().size());
+    qsizetype kept = 0;
+    while (kept < inserted.size()) {
+        const qsizetype width = inserted[kept].isHighSurrogate() && kept + 1 < inserted.size() ? 2 : 1;
+        const qsizetype size = inserted.mid(kept, width).toUtf8().size();
+        if (size > room) {
+            break;
+        }
+        room -= size;
+        kept += width;
+    }
+    if (kept == 0) {
         return Invalid;
     }
+    input = input.left(head) + inserted.left(kept) + input.right(tail);
+    pos = static_cast<int>(head + kept);
     return Acceptable;
 }
 
@@ -206,6 +238,12 @@ EditControl::EditControl(QWidget* parent) : QLineEdit(parent), filter_(new EditF
     setValidator(filter_);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { filter_->setCurrentText(text); });
+}
+
+void EditControl::setTextByCode(const QString& text) {
+    filter_->setCodeChange(true);
+    setText(text);
+    filter_->setCodeChange(false);
 }
 
 void EditControl::focusOutEvent(QFocusEvent* event) {

@@ -53,24 +53,28 @@ class ListBox : public QListWidget {
     bool acceptsFiles_ = false;
 };
 
-// Refuses a change that inserts a refused character, and a change that grows the text past the
-// limit. Text set by code is not refused, as with the platform's own edits.
+// Refuses a change that inserts a refused character. A change that grows the text past the limit
+// (bytes of its UTF-8 form, as the program stores it) keeps only the characters that still fit, and
+// is refused when none does. Text set by code is not refused, as with the platform's own edits.
 class EditFilter : public QValidator {
   public:
     explicit EditFilter(QObject* parent) : QValidator(parent) {}
     void setDigitsOnly(bool digitsOnly) { digitsOnly_ = digitsOnly; }
     void setRejected(const QString& characters) { rejected_ = characters; }
-    void setLimit(int maxChars) { limit_ = maxChars; }
+    void setLimit(int maxBytes) { limit_ = maxBytes; }
     // The text as it stands after each accepted change.
     void setCurrentText(const QString& text) { current_ = text; }
+    // While set, every change is the program's own and passes as it is.
+    void setCodeChange(bool codeChange) { codeChange_ = codeChange; }
     State validate(QString& input, int& pos) const override;
 
   private:
     bool refused(QChar c) const;
     bool digitsOnly_ = false;
     QString rejected_;
-    int limit_ = 0;  // 0: none
+    int limit_ = 0;  // bytes of UTF-8; 0: none
     QString current_;
+    bool codeChange_ = false;
 };
 
 class EditControl : public QLineEdit {
@@ -78,6 +82,8 @@ class EditControl : public QLineEdit {
     explicit EditControl(QWidget* parent);
     std::function<void()> onFocusLost;
     EditFilter& filter() { return *filter_; }
+    // Text the program sets, which the filter lets through whole.
+    void setTextByCode(const QString& text);
 
   protected:
     void focusOutEvent(QFocusEvent* event) override;

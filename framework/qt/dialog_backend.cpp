@@ -400,8 +400,10 @@ void QtDialogBackend::setIcon(int iconId) {
 
 void QtDialogBackend::setText(int id, const std::string& text) {
     QWidget* widget = control(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(toQt(text));
+    if (auto* edit = dynamic_cast<EditControl*>(widget)) {
+        edit->setTextByCode(toQt(text));
+    } else if (auto* plain = qobject_cast<QLineEdit*>(widget)) {
+        plain->setText(toQt(text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(toQt(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -469,9 +471,9 @@ void QtDialogBackend::setButtonIcon(int id, int iconId) {
     }
 }
 
-void QtDialogBackend::setTextLimit(int id, int maxChars) {
+void QtDialogBackend::setTextLimit(int id, int maxBytes) {
     if (EditControl* control = edit(id)) {
-        control->filter().setLimit(maxChars);
+        control->filter().setLimit(maxBytes);
     }
 }
 

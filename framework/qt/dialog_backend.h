@@ -58,7 +58,7 @@ class QtDialogBackend final : public DialogBackend {
     void setFocus(int id) override;
     int focusedControl() const override;
     void setButtonIcon(int id, int iconId) override;
-    void setTextLimit(int id, int maxChars) override;
+    void setTextLimit(int id, int maxBytes) override;
     void setRejectedCharacters(int id, const std::string& characters) override;
 
     int listInsert(int id, int index, const std::string& text) override;

@@ -209,6 +209,42 @@ TEST_F(PanelTest, NameOf31CharactersIsStoredWholeWhenTheEditIsLeft) {
     EXPECT_EQ(stored(firstCrc)->nameView(), name);
 }
 
+TEST_F(PanelTest, NamesBeyondAsciiAreStoredAsWholeCharactersWithin31Bytes) {
+    BuilderDialog& w = startWith({.name = "Plain"});
+    std::string sixteen, fifteen;
+    for (int i = 0; i < 16; ++i) {
+        sixteen += "\u00E9";
+    }
+    fifteen = sixteen.substr(0, 30);
+
+    typeInto(ids::kName, sixteen);
+    focusOn(ids::kRomList);
+    EXPECT_EQ(recordAt(0).nameView(), fifteen);
+    EXPECT_EQ(rowText(0), "  " + fifteen);
+    EXPECT_EQ(stored(firstCrc)->nameView(), fifteen);
+
+    typeInto(ids::kName, "");
+    test::pasteText(w, ids::kName,
+                    "\u30B2\u30FC\u30E0 \u30B2\u30FC\u30E0 \u30B2\u30FC\u30E0 \u30B2\u30FC\u30E0");
+    focusOn(ids::kRomList);
+    EXPECT_EQ(recordAt(0).nameView(), "\u30B2\u30FC\u30E0 \u30B2\u30FC\u30E0 \u30B2\u30FC\u30E0 ")
+        << "the paste keeps the 30 bytes that fit, the next character would take 3 more";
+}
+
+TEST_F(PanelTest, ALegacyNameLeftAsShownKeepsItsBytes) {
+    // Latin-1, as an old database may hold it: not UTF-8, so the edit shows replacement characters.
+    const std::string legacy = "Caf\xE9 \xE0 la cr\xE8me";
+    startWith({.name = legacy});
+    focusOn(ids::kName);
+    focusOn(ids::kRomList);
+    EXPECT_EQ(recordAt(0).nameView(), legacy);
+    EXPECT_EQ(stored(firstCrc)->nameView(), legacy);
+
+    typeInto(ids::kName, "Caf\u00E9");
+    focusOn(ids::kRomList);
+    EXPECT_EQ(recordAt(0).nameView(), "Caf\u00E9") << "a name typed anew is stored";
+}
+
 TEST_F(PanelTest, NameEditRefusesTheDatabaseSeparator) {
     BuilderDialog& w = startWith({.name = "Plain"});
 

@@ -107,8 +107,21 @@ void keyClick(const fw::CDialog& dialog, int id, Qt::Key key, Qt::KeyboardModifi
 
 void typeText(const fw::CDialog& dialog, int id, const std::string& text) {
     focus(dialog, id);
-    if (QWidget* target = QApplication::focusWidget()) {
-        QTest::keyClicks(target, QString::fromStdString(text));
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) {
+        return;
+    }
+    // One key per character; a character beyond ASCII comes as a key with text and no key code, as
+    // a keyboard layout or an input method delivers it.
+    const QString chars = QString::fromStdString(text);
+    for (qsizetype i = 0; i < chars.size();) {
+        const qsizetype width = chars[i].isHighSurrogate() && i + 1 < chars.size() ? 2 : 1;
+        if (chars[i].unicode() < 0x80) {
+            QTest::keyClick(target, chars[i].toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, chars.mid(i, width), Qt::NoModifier);
+        }
+        i += width;
     }
 }
 

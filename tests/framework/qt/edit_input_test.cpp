@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <string>
+#include <vector>
+
 #include "tests/framework/qt/recording_dialog.h"
 #include "tests/support/window_driver.h"
 
@@ -65,6 +68,53 @@ TEST_F(EditInput, TheLimitStopsTypingButNotTextSetByCode) {
     EXPECT_EQ(dialog.GetDlgItemText(kName), "longer than fiv") << "shortening is always allowed";
     typeText(dialog, kName, "x");
     EXPECT_EQ(dialog.GetDlgItemText(kName), "longer than fiv");
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// The limit counts the bytes the name takes when stored, and whole characters go in or none.
+TEST_F(EditInput, TheLimitCountsUtf8BytesTypedAndPasted) {
+    struct Case {
+        const char* what;
+        std::string before, typed, pasted, after;
+    };
+    const std::string e = "\u00E9", ge = "\u30B2", pad = "\U0001F3AE";
+    const std::vector<Case> cases = {
+        {"16 two-byte characters typed", "", repeated(e, 16), "", repeated(e, 15)},
+        {"20 three-byte characters typed", "", repeated(ge, 20), "", repeated(ge, 10)},
+        {"mixed typed", "", "Ma\u00F1ana " + repeated(ge, 3) + " \u00C9dition! xyz", "",
+         "Ma\u00F1ana " + repeated(ge, 3) + " \u00C9dition! xyz"},
+        {"mixed typed past the end", "", "\u00DCber " + repeated(ge, 8) + "a" + e + "b", "",
+         "\u00DCber " + repeated(ge, 8) + "a"},
+        {"16 two-byte characters pasted", "", "", repeated(e, 16), repeated(e, 15)},
+        {"20 three-byte characters pasted", "", "", repeated(ge, 20), repeated(ge, 10)},
+        {"a paste keeps what fits, up to the first that does not", std::string(27, 'a'), "", pad + "x",
+         std::string(27, 'a') + pad},
+        {"a paste of which nothing fits is refused", std::string(28, 'a'), "", pad + "x",
+         std::string(28, 'a')},
+        {"one byte left takes no two-byte character", repeated(ge, 10), "", e + "a", repeated(ge, 10)},
+    };
+    dialog.LimitText(kName, 31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.SetDlgItemText(kName, c.before);
+        focus(dialog, kName);
+        keyClick(dialog, kName, Qt::Key_End);
+        if (!c.typed.empty()) {
+            typeText(dialog, kName, c.typed);
+        }
+        if (!c.pasted.empty()) {
+            pasteText(dialog, kName, c.pasted);
+        }
+        EXPECT_EQ(dialog.GetDlgItemText(kName), c.after);
+        EXPECT_LE(dialog.GetDlgItemText(kName).size(), 31u);
+    }
 }
 
 TEST_F(EditInput, TextChecksAndEnablesReachTheirControls) {
