@@ -1,0 +1,185 @@
+// tolvik-cli as the user runs it (a child process, output thrown away) beside its anchors in the
+// same run: `info` on 64 ROMs of 4 MiB beside a plain pass that reads each file in 1 MiB blocks
+// through libdeflate's CRC, and `build` of 8 ROMs of 3.9 MiB and of 1,000 ROMs of 32 KiB beside
+// `cat` of the same files into one file. The files are written once and stay in the page cache;
+// the folder is on tmpfs (/dev/shm) where there is one, so the image's flush to the device costs
+// nothing and the figures are the program's own work. TOLVIK_BENCH_DIR picks another folder.
+
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path benchRoot() {
+    if (const char* chosen = std::getenv("TOLVIK_BENCH_DIR")) {
+        return chosen;
+    }
+    std::error_code error;
+    if (fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) {
+        return "/dev/shm";
+    }
+    return fs::temp_directory_path();
+}
+
+// A folder of `count` ROMs of `size` bytes each, random bytes, made on first use.
+class RomSet {
+  public:
+    RomSet(const std::string& name, int count, std::size_t size) : size_(size) {
+        folder_ = benchRoot() / ("tolvik-cli-bench-" + std::to_string(::getpid()) + "-" + name);
+        fs::create_directories(folder_);
+        std::mt19937 random(static_cast<unsigned>(count));
+        std::vector<char> bytes(size);
+        for (int i = 0; i < count; ++i) {
+            for (char& byte : bytes) {
+                byte = static_cast<char>(random());
+            }
+            const std::string path = (folder_ / ("game" + std::to_string(i) + ".smc")).string();
+            std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+            paths_.push_back(path);
+        }
+    }
+    ~RomSet() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    const std::vector<std::string>& paths() const { return paths_; }
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+    int64_t bytes() const { return static_cast<int64_t>(paths_.size() * size_); }
+
+  private:
+    fs::path folder_;
+    std::vector<std::string> paths_;
+    std::size_t size_;
+};
+
+RomSet& infoSet() {
+    static RomSet set("info", 64, 4u << 20);
+    return set;
+}
+RomSet& largeBuildSet() {
+    static RomSet set("large", 8, 4089446);  // 3.9 MiB
+    return set;
+}
+RomSet& smallBuildSet() {
+    static RomSet set("small", 1000, 32u << 10);
+    return set;
+}
+
+// Runs `program` with `args`, its standard output into `output` (created or truncated) and its
+// standard error thrown away; true when it exits with 0.
+bool run(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return false;
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void runEach(benchmark::State& state, const RomSet& set, const std::string& program,
+             const std::vector<std::string>& args, const std::string& output) {
+    for (auto _ : state) {
+        if (!run(program, args, output)) {
+            state.SkipWithError((program + " failed").c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * set.bytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.paths().size()));
+}
+
+std::vector<std::string> withPaths(std::vector<std::string> args, const RomSet& set) {
+    args.insert(args.end(), set.paths().begin(), set.paths().end());
+    return args;
+}
+
+void BM_CliInfo64RomsOf4MiB(benchmark::State& state) {
+    const RomSet& set = infoSet();
+    runEach(state, set, TOLVIK_CLI_PATH, withPaths({"info", "--database", set.path("none.dat")}, set),
+            "/dev/null");
+}
+BENCHMARK(BM_CliInfo64RomsOf4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor: each file opened, read in 1 MiB blocks through libdeflate's CRC, closed.
+void BM_PlainPass64RomsOf4MiB(benchmark::State& state) {
+    const RomSet& set = infoSet();
+    std::vector<unsigned char> block(1u << 20);
+    for (auto _ : state) {
+        for (const std::string& path : set.paths()) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            uint32_t crc = 0;
+            ssize_t got = 0;
+            while ((got = ::read(fd, block.data(), block.size())) > 0) {
+                crc = libdeflate_crc32(crc, block.data(), static_cast<std::size_t>(got));
+            }
+            ::close(fd);
+            benchmark::DoNotOptimize(crc);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * set.bytes());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.paths().size()));
+}
+BENCHMARK(BM_PlainPass64RomsOf4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void cliBuild(benchmark::State& state, const RomSet& set) {
+    runEach(
+        state, set, TOLVIK_CLI_PATH,
+        withPaths({"build", "--output", set.path("Tolvik.ds.gba"), "--database", set.path("quorvane.dat")},
+                  set),
+        "/dev/null");
+}
+void cat(benchmark::State& state, const RomSet& set) {
+    runEach(state, set, "cat", set.paths(), set.path("cat.out"));
+}
+
+void BM_CliBuild8RomsOf3_9MiB(benchmark::State& state) {
+    cliBuild(state, largeBuildSet());
+}
+BENCHMARK(BM_CliBuild8RomsOf3_9MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Cat8RomsOf3_9MiB(benchmark::State& state) {
+    cat(state, largeBuildSet());
+}
+BENCHMARK(BM_Cat8RomsOf3_9MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CliBuild1000RomsOf32KiB(benchmark::State& state) {
+    cliBuild(state, smallBuildSet());
+}
+BENCHMARK(BM_CliBuild1000RomsOf32KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Cat1000RomsOf32KiB(benchmark::State& state) {
+    cat(state, smallBuildSet());
+}
+BENCHMARK(BM_Cat1000RomsOf32KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
