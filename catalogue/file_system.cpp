@@ -27,12 +27,14 @@ uint64_t InputFile::size() const {
     return known ? known->size : 0;
 }
 
-InputFile openRegularFile(const std::string& path) {
+InputFile openRegularFile(const std::string& path, FileInfo* info) {
     InputFile file = InputFile::open(path);
     if (file) {
-        const auto info = file.info();
-        if (!info || info->kind != FileKind::Regular) {
+        const auto known = file.info();
+        if (!known || known->kind != FileKind::Regular) {
             file.close();
+        } else if (info) {
+            *info = *known;
         }
     }
     return file;

@@ -61,8 +61,9 @@ class InputFile {
 };
 
 // Open only when `path` is a regular file: a folder or a device of that name cannot hold a ROM
-// body or a database, so callers treat it as missing.
-InputFile openRegularFile(const std::string& path);
+// body or a database, so callers treat it as missing. `info`, when given, gets the open file's
+// kind, size and identity, which saves asking again.
+InputFile openRegularFile(const std::string& path, FileInfo* info = nullptr);
 
 // The whole file, or false (and `content` untouched) when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& content);

@@ -11,26 +11,15 @@ namespace tolvik {
 
 namespace {
 
-struct Inspection {
-    int64_t roundedSize = 0;
-    CopierHeaderChoice header;
-    uint32_t crc = 0;
-    uint32_t flags = 0;
-};
-
 // A folder holds no ROM: only regular files count as opened.
-std::optional<Inspection> inspectFile(const std::string& path) {
-    const InputFile file = openRegularFile(path);
+std::optional<RomInspection> inspectFile(const std::string& path) {
+    FileInfo info;
+    const InputFile file = openRegularFile(path, &info);
     if (!file) {
         return std::nullopt;
     }
-    Inspection result;
-    result.roundedSize = roundedFileSize(file);
     // The CRC, the flags and later the body written to an image all follow the decided size.
-    result.header = decideCopierHeaderSize(file, result.roundedSize);
-    result.crc = bodyCrc(file, result.header.headerSize);
-    result.flags = detectRomFlags(file, result.header.headerSize);
-    return result;
+    return inspectRom(file, info.size);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::string deriveGameName(std::string_view fileName);
 
 // Opens directory/fileName, inspects it, and gives the entry: a known game's record copied whole
 // (patch text shared), or a new one with detected flags and the derived name, which is then stored
-// in the database. No value (and nothing stored) when the file cannot be opened.
+// in the database. No value (and nothing stored) when the file cannot be opened. The file is read
+// once.
 std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<const std::string> directory,
                                       const std::string& fileName);
 

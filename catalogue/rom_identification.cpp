@@ -1,7 +1,11 @@
 #include "catalogue/rom_identification.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_record.h"
@@ -31,14 +35,104 @@ Window readWindow(const InputFile& file, int64_t offset) {
     return window;
 }
 
+// The same from bytes already read (the file's first `bytes.size()` bytes, or all of it).
+Window windowIn(std::span<const uint8_t> bytes, int64_t offset) {
+    Window window{};
+    if (offset >= 0 && static_cast<uint64_t>(offset) < bytes.size()) {
+        const std::size_t start = static_cast<std::size_t>(offset);
+        std::memcpy(window.data(), bytes.data() + start, std::min(window.size(), bytes.size() - start));
+    }
+    return window;
+}
+
 bool windowValid(const uint8_t* window, uint8_t mapMode) {
     return (window[kMapMode] & 0xE9) == mapMode && window[kResetVectorHigh] >= 0x80 && window[kSramSize] < 8;
 }
 
+// The header decision and the flags, on whatever gives the window at a file offset.
+template <typename WindowAt>
+bool validInternalHeader(const WindowAt& windowAt, int64_t bodyStart) {
+    return windowValid(windowAt(bodyStart + kMode20WindowOffset).data(), 0x20) ||
+           windowValid(windowAt(bodyStart + kMode21WindowOffset).data(), 0x21);
+}
+
+template <typename WindowAt>
+CopierHeaderChoice decideHeader(const WindowAt& windowAt, int64_t roundedSize) {
+    const int32_t bySize = copierHeaderSize(roundedSize);
+    if (validInternalHeader(windowAt, bySize)) {
+        return {bySize, HeaderEvidence::Confirmed};
+    }
+    const int32_t other = kCopierHeaderSize - bySize;
+    if (validInternalHeader(windowAt, other)) {
+        return {other, HeaderEvidence::Overruled};
+    }
+    return {bySize, HeaderEvidence::Missing};
+}
+
+template <typename WindowAt>
+uint32_t flagsAt(const WindowAt& windowAt, int32_t headerSize) {
+    const Window mode20 = windowAt(headerSize + kMode20WindowOffset);
+    const Window mode21 = windowAt(headerSize + kMode21WindowOffset);
+    return detectRomFlagsFromWindows(mode20.data(), mode21.data());
+}
+
+static_assert(kReadBlockSize >= kCopierHeaderSize + kMode21WindowOffset + kHeaderWindowSize,
+              "the first block must hold both choices' internal headers");
+
+// The block every read of this thread goes through, so that a list of large ROMs does not map
+// and fault in a fresh megabyte for each. Not zeroed: every byte used is read first.
+uint8_t* readBlock() {
+    thread_local const auto block = std::make_unique_for_overwrite<uint8_t[]>(kReadBlockSize);
+    return block.get();
+}
+
+// The CRC of [start, end) read in blocks, continuing `crc`; stops early where the file ends.
+uint32_t crcInBlocks(const InputFile& file, uint64_t start, uint64_t end, uint32_t crc) {
+    uint8_t* block = readBlock();
+    for (uint64_t at = start; at < end;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kReadBlockSize, end - at));
+        const auto got = file.readAt(at, block, want);
+        if (!got || *got == 0) {
+            break;
+        }
+        crc = crc32Update(crc, block, *got);
+        if (*got < want) {
+            break;
+        }
+        at += *got;
+    }
+    return crc;
+}
+
 }  // namespace
 
+RomInspection inspectRom(const InputFile& file, uint64_t size) {
+    RomInspection result;
+    result.roundedSize = roundedSize(size);
+    // The first block: all of a small file, and both choices' internal headers of a large one.
+    uint8_t* block = readBlock();
+    const std::size_t firstWant = static_cast<std::size_t>(std::min<uint64_t>(kReadBlockSize, size));
+    const std::size_t firstGot = firstWant == 0 ? 0 : file.readAt(0, block, firstWant).value_or(0);
+    const std::span<const uint8_t> first(block, firstGot);
+    const auto windowAt = [first](int64_t offset) { return windowIn(first, offset); };
+    result.header = decideHeader(windowAt, result.roundedSize);
+    result.flags = flagsAt(windowAt, result.header.headerSize);
+
+    const auto start = static_cast<std::size_t>(result.header.headerSize);
+    const std::span<const uint8_t> firstOfBody = first.subspan(std::min(start, first.size()));
+    result.crc = crc32Update(0, firstOfBody.data(), firstOfBody.size());
+    // Where the file ends: its size, or sooner when it shrank since the size was taken.
+    const uint64_t end = firstGot < firstWant ? firstGot : size;
+    const uint64_t restStart = std::max<uint64_t>(firstGot, start);
+    result.crc = crcInBlocks(file, restStart, end, result.crc);
+    return result;
+}
+
 int64_t roundedFileSize(const InputFile& file) {
-    const uint64_t size = file.size();
+    return roundedSize(file.size());
+}
+
+int64_t roundedSize(uint64_t size) {
     if (size > static_cast<uint64_t>(INT64_MAX - 3)) {
         return 0;
     }
@@ -50,44 +144,19 @@ int32_t copierHeaderSize(int64_t roundedSize) {
 }
 
 bool hasValidInternalHeader(const InputFile& file, int64_t bodyStart) {
-    return windowValid(readWindow(file, bodyStart + kMode20WindowOffset).data(), 0x20) ||
-           windowValid(readWindow(file, bodyStart + kMode21WindowOffset).data(), 0x21);
+    return validInternalHeader([&file](int64_t offset) { return readWindow(file, offset); }, bodyStart);
 }
 
 CopierHeaderChoice decideCopierHeaderSize(const InputFile& file, int64_t roundedSize) {
-    const int32_t bySize = copierHeaderSize(roundedSize);
-    if (hasValidInternalHeader(file, bySize)) {
-        return {bySize, HeaderEvidence::Confirmed};
-    }
-    const int32_t other = kCopierHeaderSize - bySize;
-    if (hasValidInternalHeader(file, other)) {
-        return {other, HeaderEvidence::Overruled};
-    }
-    return {bySize, HeaderEvidence::Missing};
+    return decideHeader([&file](int64_t offset) { return readWindow(file, offset); }, roundedSize);
 }
 
 uint32_t bodyCrc(const InputFile& file, int64_t start) {
-    uint32_t crc = 0;
-    if (start < 0) {
-        return crc;
-    }
-    unsigned char block[4096];
-    uint64_t at = static_cast<uint64_t>(start);
-    for (;;) {
-        const auto got = file.readAt(at, block, sizeof block);
-        if (!got || *got == 0) {
-            break;
-        }
-        crc = crc32Update(crc, block, *got);
-        at += *got;
-    }
-    return crc;
+    return start < 0 ? 0 : crcInBlocks(file, static_cast<uint64_t>(start), file.size(), 0);
 }
 
 uint32_t detectRomFlags(const InputFile& file, int32_t headerSize) {
-    const Window mode20 = readWindow(file, headerSize + kMode20WindowOffset);
-    const Window mode21 = readWindow(file, headerSize + kMode21WindowOffset);
-    return detectRomFlagsFromWindows(mode20.data(), mode21.data());
+    return flagsAt([&file](int64_t offset) { return readWindow(file, offset); }, headerSize);
 }
 
 uint32_t detectRomFlagsFromWindows(const uint8_t* mode20Window, const uint8_t* mode21Window) {

@@ -11,14 +11,29 @@ namespace tolvik {
 
 inline constexpr int32_t kCopierHeaderSize = 512;
 inline constexpr std::size_t kHeaderWindowSize = 48;
+// Files are read in blocks of this size, each one system call; no result depends on it.
+inline constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
 
 struct CopierHeaderChoice {
     int32_t headerSize = 0;  // 0 or 512
     HeaderEvidence evidence = HeaderEvidence::Confirmed;
 };
 
+struct RomInspection {
+    int64_t roundedSize = 0;
+    CopierHeaderChoice header;
+    uint32_t crc = 0;
+    uint32_t flags = 0;
+};
+
+// Everything adding a ROM needs from a regular file whose size (from its info) is `size`, reading
+// it once in blocks: the first block holds both choices' internal headers, and the body's CRC and
+// flags follow the decided copier header. A file of one block is one read.
+RomInspection inspectRom(const InputFile& file, uint64_t size);
+
 // The file's size rounded up to a multiple of 4.
 int64_t roundedFileSize(const InputFile& file);
+int64_t roundedSize(uint64_t size);
 // The size rule alone: 512 when the rounded size leaves 512 or more over a multiple of 32768, else 0.
 int32_t copierHeaderSize(int64_t roundedSize);
 // Whether a valid internal header lies where a body that starts at `bodyStart` has it: the mode 20
@@ -28,7 +43,7 @@ bool hasValidInternalHeader(const InputFile& file, int64_t bodyStart);
 // headered ones; their internal header tells which way is right. The size rule's choice stands when
 // a valid internal header follows it, or when none follows either choice.
 CopierHeaderChoice decideCopierHeaderSize(const InputFile& file, int64_t roundedSize);
-// CRC-32 of the bytes from `start` to the end, read in 4096-byte blocks. Empty body: 0.
+// CRC-32 of the bytes from `start` to the end, read in blocks of kReadBlockSize. Empty body: 0.
 uint32_t bodyCrc(const InputFile& file, int64_t start);
 // FLAG_MODE21, FLAG_PAL and FLAG_SRAM from the internal header. Bytes a short file lacks count as 0.
 uint32_t detectRomFlags(const InputFile& file, int32_t headerSize);

@@ -86,11 +86,9 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
                         << std::flush;
         }
         const std::string path = resolvePath(context, operand);
-        std::optional<MadeEntry> made;
-        if (!isDirectory(path)) {
-            SplitPath split = splitRomPath(path);
-            made = makeRomEntry(database, split.directory, split.fileName);
-        }
+        // A folder does not open as a ROM, so it is skipped like a missing file.
+        SplitPath split = splitRomPath(path);
+        std::optional<MadeEntry> made = makeRomEntry(database, split.directory, split.fileName);
         if (!made) {
             clearProgress(context);
             context.err << "tolvik-cli build: warning: skipping " << operand << ": can't open it\n";

@@ -94,11 +94,9 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
     bool anyFailed = false;
     for (const std::string& operand : parsed->operands) {
         const std::string path = resolvePath(context, operand);
-        std::optional<MadeEntry> made;
-        if (!isDirectory(path)) {
-            SplitPath split = splitRomPath(path);
-            made = makeRomEntry(database, split.directory, split.fileName);
-        }
+        // A folder does not open as a ROM, so it is reported like a missing file.
+        SplitPath split = splitRomPath(path);
+        const std::optional<MadeEntry> made = makeRomEntry(database, split.directory, split.fileName);
         if (!made) {
             context.err << "tolvik-cli info: can't open the ROM " << operand << "\n";
             anyFailed = true;

@@ -155,5 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint32_t expected = referenceFlags(bytes, static_cast<std::size_t>(header));
     FUZZ_CHECK(flags == expected,
                "flags " + std::to_string(flags) + ", expected " + std::to_string(expected) + ": " + where);
+
+    // The one pass that adding a ROM makes agrees with the separate reads.
+    const tolvik::RomInspection inspection = tolvik::inspectRom(file, bytes.size());
+    FUZZ_CHECK(inspection.roundedSize == rounded && inspection.header.headerSize == header &&
+                   inspection.crc == crc && inspection.flags == flags,
+               "inspectRom differs from the separate reads: " + where);
     return 0;
 }

@@ -25,10 +25,11 @@ struct LoadedBody {
 
 // Reads one body into the buffer: the input from `skip` on, rounded up to a multiple of 4 with
 // zero fill, then patched. A file shorter than its skip gives an empty body.
-LoadedBody loadBody(const InputFile& input, int64_t skip, std::string* patchText, BodyBuffer& buffer) {
+LoadedBody loadBody(const InputFile& input, uint64_t fileSize, int64_t skip, std::string* patchText,
+                    BodyBuffer& buffer) {
     LoadedBody loaded;
     skip = std::max<int64_t>(skip, 0);
-    loaded.length = std::max<int64_t>(roundedFileSize(input) - skip, 0);
+    loaded.length = std::max<int64_t>(roundedSize(fileSize) - skip, 0);
     // The header carries the body length as a signed 32-bit number; a longer body cannot be
     // described in an image, so it is refused like one that does not fit in memory.
     if (loaded.length > std::numeric_limits<int32_t>::max()) {
@@ -95,7 +96,7 @@ std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, 
 
 CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::string* patchText,
                      BodyBuffer& buffer, int64_t* bodyLength) {
-    const LoadedBody loaded = loadBody(input, skip, patchText, buffer);
+    const LoadedBody loaded = loadBody(input, input.size(), skip, patchText, buffer);
     if (bodyLength) {
         *bodyLength = loaded.length;
     }
@@ -109,7 +110,8 @@ BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
                             const std::function<void(const std::string& path)>& starting,
                             BodyBuffer& buffer) {
     const std::string path = romPath(entry);
-    const InputFile input = openRegularFile(path);
+    FileInfo info;
+    const InputFile input = openRegularFile(path, &info);
     if (!input) {
         return BlockOutcome::Skipped;
     }
@@ -118,7 +120,8 @@ BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
     }
     // The body is read before the header goes out, so that romSize is the length actually
     // written even when the file changed size since the entry was made.
-    const LoadedBody loaded = loadBody(input, entry.headerSize, entry.record.patchText.get(), buffer);
+    const LoadedBody loaded =
+        loadBody(input, info.size, entry.headerSize, entry.record.patchText.get(), buffer);
     if (loaded.outcome == CopyOutcome::OutOfMemory) {
         return BlockOutcome::OutOfMemory;
     }

@@ -193,3 +193,63 @@ TEST(RomInspection, BankSizedBodyIsTheSameGameWithOrWithoutCopierHeader) {
 
 }  // namespace
 }  // namespace tolvik
+
+namespace tolvik {
+namespace {
+
+struct OnePassCase {
+    const char* what;
+    std::string bytes;
+};
+
+// The one pass that adding a ROM makes gives what the separate reads give, whatever the file's
+// size says about blocks: files of one block, on and just past the block boundary, several
+// blocks, and headers that the size rule gets wrong.
+TEST(RomInspection, OnePassMatchesTheSeparateReads) {
+    const HeaderWindow mode21{0x21, 3, 9, 0x80};
+    const std::vector<OnePassCase> cases = {
+        {"empty", ""},
+        {"shorter than a copier header", std::string(509, '\x11')},
+        {"copier header and a few bytes", std::string(515, '\x22')},
+        {"mode 21 with a copier header", noisyRom(0x10000).mode21(mode21).withCopierHeader()},
+        {"one block", noisyRom(kReadBlockSize).mode21(mode21).body()},
+        {"one block less one byte", noisyRom(kReadBlockSize - 1).body()},
+        {"one block and one byte", noisyRom(kReadBlockSize + 1).mode21(mode21).body()},
+        {"two blocks and a copier header", noisyRom(2 * kReadBlockSize).mode21(mode21).withCopierHeader()},
+        // The size rule sees a copier header in both; the internal header says otherwise.
+        {"over-dump without a copier header", noisyRom(kReadBlockSize + 600).mode21(mode21).body()},
+        {"trimmed headered file", noisyRom(kReadBlockSize - 200).mode21(mode21).withCopierHeader()},
+    };
+    TempFolder folder;
+    int overruled = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const File file = openRom(folder, "rom.smc", c.bytes);
+        ASSERT_TRUE(file);
+        const RomInspection inspection = inspectRom(file, c.bytes.size());
+        overruled += inspection.header.evidence == HeaderEvidence::Overruled;
+        const int64_t rounded = roundedFileSize(file);
+        const CopierHeaderChoice header = decideCopierHeaderSize(file, rounded);
+        EXPECT_EQ(inspection.roundedSize, rounded);
+        EXPECT_EQ(inspection.header.headerSize, header.headerSize);
+        EXPECT_EQ(inspection.header.evidence, header.evidence);
+        const std::size_t start = std::min(c.bytes.size(), static_cast<std::size_t>(header.headerSize));
+        EXPECT_EQ(inspection.crc, zlibCrc(c.bytes, start));
+        EXPECT_EQ(inspection.crc, bodyCrc(file, header.headerSize));
+        EXPECT_EQ(inspection.flags, detectRomFlags(file, header.headerSize));
+    }
+    EXPECT_EQ(overruled, 2) << "both cases the size rule gets wrong";
+}
+
+TEST(RomInspection, OnePassStopsWhereAShrunkFileEnds) {
+    TempFolder folder;
+    const std::string bytes = noisyRom(3 * kReadBlockSize).body();
+    const File file = openRom(folder, "rom.smc", bytes);
+    ASSERT_TRUE(file);
+    // Measured larger than it is now: the CRC covers what the file holds.
+    const RomInspection inspection = inspectRom(file, bytes.size() + 4096);
+    EXPECT_EQ(inspection.crc, zlibCrc(bytes, static_cast<std::size_t>(inspection.header.headerSize)));
+}
+
+}  // namespace
+}  // namespace tolvik
