@@ -25,9 +25,9 @@ void BuilderDialog::onSaveClicked() {
 }
 
 void BuilderDialog::buildImage() {
-    if (sizeEstimate_ >= kSizeLimit) {
-        fw::AfxMessageBox(this, "32MB size limit exceeded.\n(remove some games)", "Oh no!",
-                          fw::MessageIcon::Error);
+    const std::string emulatorImagePath = joinPath(dataDirectory_, kEmulatorImageFileName);
+    if (const std::string problem = sizeLimitProblem(sizeEstimate_, emulatorImagePath); !problem.empty()) {
+        fw::AfxMessageBox(this, problem, "Oh no!", fw::MessageIcon::Error);
         return;
     }
     const int rows = rowCount();
@@ -47,7 +47,7 @@ void BuilderDialog::buildImage() {
         request.rows.push_back(&rows_.at(row));
     }
     request.outputPath = outputPath;
-    request.emulatorImagePath = joinPath(dataDirectory_, kEmulatorImageFileName);
+    request.emulatorImagePath = emulatorImagePath;
 
     CompilationResult result;
     {
@@ -59,8 +59,11 @@ void BuilderDialog::buildImage() {
                 rememberList(rows, result.rowsWritten);
             }
             // A database that cannot be saved keeps its old file; the image is complete either
-            // way, so the build still ends as a success.
-            saveDatabase(database_, databasePath_);
+            // way, so the build still ends as a success. One that could not be read at start
+            // is left alone: the user was told then.
+            if (maySaveOver(databaseLoad_)) {
+                saveDatabase(database_, databasePath_);
+            }
         }
     }
     if (!result.ok) {

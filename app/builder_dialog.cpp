@@ -2,6 +2,7 @@
 
 #include "app/builder_dialog.h"
 
+#include <cctype>
 #include <string>
 #include <utility>
 
@@ -109,7 +110,15 @@ bool BuilderDialog::OnInitDialog() {
 
     CheckDlgButton(ids::kRememberList, settings_.rememberList());
     // Before the reload: every remembered ROM is looked up in the database.
-    loadDatabase(database_, databasePath_);
+    databaseLoad_ = loadDatabase(database_, databasePath_);
+    if (!maySaveOver(databaseLoad_)) {
+        // Said once, now, so the user can mend the file before doing work that relies on it.
+        std::string problem = describeDatabaseLoad(databaseLoad_, databasePath_);
+        problem.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(problem.front())));
+        fw::AfxMessageBox(this,
+                          problem + ".\nIt is left as it is: games added or changed now will not be saved to it.",
+                          {}, fw::MessageIcon::Warning);
+    }
     if (IsDlgButtonChecked(ids::kRememberList)) {
         addRememberedList();
     }

@@ -15,11 +15,9 @@
 #include "catalogue/game_record.h"
 #include "framework/dialog.h"
 #include "framework/services.h"
+#include "image/compilation.h"
 
 namespace tolvik {
-
-inline constexpr int64_t kStartingEstimate = 377000;
-inline constexpr int64_t kSizeLimit = 0x2000000;  // 32 MiB
 
 struct IconOrigin {
     int x, y;
@@ -97,6 +95,8 @@ class BuilderDialog : public fw::CDialog {
     std::string workingDirectory_;
     std::string dataDirectory_;
     std::string databasePath_;
+    // A database that is there but could not be read is never saved over: that would lose it.
+    DatabaseLoad databaseLoad_ = DatabaseLoad::Missing;
 };
 
 }  // namespace tolvik

@@ -101,7 +101,7 @@ void BuilderDialog::onRemoveClicked() {
         return;
     }
     // The panel's unsaved edits go with the row: no commit.
-    sizeEstimate_ -= static_cast<int64_t>(rows_.at(selected).record.romSize) + kRecordCost;
+    sizeEstimate_ -= rows_.at(selected).bodySize + kRecordCost;
     rows_.remove(selected);
     const int remaining = rows_.count();
 

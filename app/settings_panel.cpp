@@ -59,7 +59,7 @@ void BuilderDialog::showSelectedEntry() {
         SetDlgItemText(ids::kName, std::string(record.nameView()));
         shownName_ = GetDlgItemText(ids::kName);
         SetDlgItemText(ids::kFileName, entry->fileName);
-        SetDlgItemText(ids::kRomSize, formatKilobytes(record.romSize));
+        SetDlgItemText(ids::kRomSize, formatKilobytes(entry->bodySize));
         SetDlgItemText(ids::kAddress, formatAddress(record.autoscrollAddress));
         SetDlgItemText(ids::kAddress2, formatAddress(record.autoscrollAddress2));
         SetDlgItemText(ids::kScale, formatDecimal(record.autoscrollScale));

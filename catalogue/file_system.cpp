@@ -41,10 +41,11 @@ InputFile openRegularFile(const std::string& path, FileInfo* info) {
 }
 
 bool readWholeFile(const std::string& path, std::string& content) {
-    // Not only regular files: a pipe or a device reads as its bytes; a folder has none.
-    InputFile file = InputFile::open(path);
+    // Regular files only: a FIFO would give what a writer sends some time, a device like
+    // /dev/zero bytes without end.
+    InputFile file = openRegularFile(path);
     const auto info = file ? file.info() : std::nullopt;
-    if (!info || info->kind == FileKind::Folder) {
+    if (!info) {
         return false;
     }
     // Sized from the file up front, so a large file is read without growing the string step by
@@ -67,6 +68,32 @@ bool readWholeFile(const std::string& path, std::string& content) {
     bytes.resize(used);
     content.swap(bytes);
     return true;
+}
+
+ReadOutcome readFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take) {
+    InputFile file = InputFile::open(path);
+    if (!file) {
+        const auto info = queryFile(path);
+        return info && info->kind == FileKind::Missing ? ReadOutcome::Missing : ReadOutcome::Failed;
+    }
+    const auto info = file.info();
+    if (!info) {
+        return ReadOutcome::Failed;
+    }
+    if (info->kind != FileKind::Regular) {
+        return info->kind == FileKind::Folder ? ReadOutcome::Missing : ReadOutcome::NotAFile;
+    }
+    std::string piece(65536, '\0');
+    for (uint64_t offset = 0;;) {
+        const auto got = file.readAt(offset, piece.data(), piece.size());
+        if (!got) {
+            return ReadOutcome::Failed;
+        }
+        if (*got == 0 || !take(std::string_view(piece.data(), *got))) {
+            return ReadOutcome::Done;
+        }
+        offset += *got;
+    }
 }
 
 TempFile::~TempFile() {

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvik {
 
@@ -41,7 +43,8 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Whatever `path` names, a folder too: callers that want bytes check info().kind.
+    // Whatever `path` names, a folder too: callers that want bytes check info().kind. Never
+    // waits: a FIFO without a writer opens at once (and reads as nothing).
     static InputFile open(const std::string& path);
 
     bool isOpen() const { return handle_ != kNoHandle; }
@@ -67,6 +70,12 @@ InputFile openRegularFile(const std::string& path, FileInfo* info = nullptr);
 
 // The whole file, or false (and `content` untouched) when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string& content);
+
+enum class ReadOutcome { Done, Missing, NotAFile, Failed };
+// Hands the file's bytes to `take` piece by piece until the end or until `take` answers false, so
+// that a reader of a large file needs memory for one piece only. A FIFO or a device is refused as
+// NotAFile before any read; a folder is Missing (it holds no file of that name).
+ReadOutcome readFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take);
 
 // The temporary file of a safe write: a new file with a unique name in the target's folder (so
 // the replace stays within one file system), removed when dropped unless it took the target's place.

@@ -92,7 +92,9 @@ std::optional<FileInfo> queryFile(const std::string& path) {
 InputFile InputFile::open(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO without a writer opens at once instead of waiting for
+        // one; the caller looks at the kind before reading. Regular files ignore the flag.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? InputFile() : InputFile(fd);
 }

@@ -80,47 +80,179 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
     return record;
 }
 
-void parseDatabase(GameDatabase& database, std::string_view text) {
-    std::vector<GameRecord> parsed;
-    parsed.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto newline = text.find('\n', start);
-        const bool ended = newline != std::string_view::npos;
-        std::string_view line = text.substr(start, ended ? newline - start : std::string_view::npos);
-        // The CR of a CR LF; a lone CR ending the last line is taken for a CR LF cut short.
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+void DatabaseTextReader::feed(std::string_view bytes) {
+    if (skipLf_ && !bytes.empty()) {
+        skipLf_ = false;
+        if (bytes.front() == '\n') {
+            bytes.remove_prefix(1);
         }
-        if (auto record = parseDatabaseLine(line, ended)) {
-            parsed.push_back(std::move(*record));
-        }
-        if (!ended) {
-            break;
-        }
-        start = newline + 1;
     }
+    if (!started_) {
+        // The mark is looked for once three bytes are there (or the text ended before).
+        pending_.append(bytes);
+        if (pending_.size() < kUtf8Mark.size()) {
+            return;
+        }
+        started_ = true;
+        if (pending_.starts_with(kUtf8Mark)) {
+            pending_.erase(0, kUtf8Mark.size());
+        }
+        bytes = {};
+    } else if (!pending_.empty()) {
+        // A piece without a line end only lengthens the line waiting for one; searching the
+        // waiting part again each time would make a long line quadratic.
+        if (bytes.find_first_of("\r\n") == std::string_view::npos) {
+            pending_.append(bytes);
+            return;
+        }
+        pending_.append(bytes);
+        bytes = {};
+    }
+    if (!pending_.empty()) {
+        std::string_view text = pending_;
+        takeLines(text, false);
+        pending_.erase(0, pending_.size() - text.size());
+    } else {
+        takeLines(bytes, false);
+        pending_.assign(bytes);
+    }
+}
+
+void DatabaseTextReader::takeLines(std::string_view& text, bool atEnd) {
+    for (;;) {
+        if (lineEnd_ == LineEnd::Unknown) {
+            // The first line end decides: an LF, a CR LF, or a lone CR (old Mac files).
+            const std::size_t first = text.find_first_of("\r\n");
+            if (first == std::string_view::npos) {
+                return;
+            }
+            if (text[first] == '\n') {
+                lineEnd_ = LineEnd::Lf;
+            } else if (first + 1 < text.size()) {
+                lineEnd_ = text[first + 1] == '\n' ? LineEnd::Lf : LineEnd::Cr;
+            } else if (atEnd) {
+                lineEnd_ = LineEnd::Lf;
+            } else {
+                return;
+            }
+        }
+        // In a CR file an LF, alone or after the CR, ends a line too: no line read can hold one,
+        // so none is written back inside a name.
+        const std::size_t end = lineEnd_ == LineEnd::Lf ? text.find('\n') : text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            return;
+        }
+        std::string_view line = text.substr(0, end);
+        std::size_t next = end + 1;
+        if (lineEnd_ == LineEnd::Lf || text[end] == '\n') {
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+        } else if (next < text.size()) {
+            next += text[next] == '\n' ? 1 : 0;
+        } else if (!atEnd) {
+            skipLf_ = true;
+        }
+        if (auto record = parseDatabaseLine(line, true)) {
+            records_.push_back(std::move(*record));
+        }
+        text.remove_prefix(next);
+    }
+}
+
+void DatabaseTextReader::finish(GameDatabase& database) {
+    started_ = true;
+    std::string_view text = pending_;
+    takeLines(text, true);
+    if (!text.empty()) {
+        // The last line without an LF. A lone CR ending it is a line end all the same (a CR LF cut
+        // short, or the only line end of a CR file).
+        const bool ended = text.back() == '\r';
+        if (ended) {
+            text.remove_suffix(1);
+        }
+        if (auto record = parseDatabaseLine(text, ended)) {
+            records_.push_back(std::move(*record));
+        }
+    }
+    pending_.clear();
     // The file is in name order. Entering the records in CRC order lets each insertion start at
     // the end of the map instead of walking down a tree scattered over memory, which halves the
     // time of a large load. The line number breaks ties, so the later line still wins.
     std::vector<std::pair<uint32_t, uint32_t>> order;
-    order.reserve(parsed.size());
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        order.emplace_back(parsed[i].crc, static_cast<uint32_t>(i));
+    order.reserve(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        order.emplace_back(records_[i].crc, static_cast<uint32_t>(i));
     }
     std::sort(order.begin(), order.end());
     for (const auto& [crc, index] : order) {
-        database.records.insert_or_assign(database.records.end(), crc, std::move(parsed[index]));
+        database.records.insert_or_assign(database.records.end(), crc, std::move(records_[index]));
     }
+    records_.clear();
 }
 
-bool loadDatabase(GameDatabase& database, const std::string& path) {
-    std::string text;
-    if (!readWholeFile(path, text)) {
-        return false;
+void parseDatabase(GameDatabase& database, std::string_view text) {
+    DatabaseTextReader reader;
+    reader.feed(text);
+    reader.finish(database);
+}
+
+bool looksLikeDatabaseText(std::string_view start) {
+    start = start.substr(0, 1024);
+    const bool utf16Mark = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+    return !utf16Mark && start.find('\0') == std::string_view::npos;
+}
+
+DatabaseLoad loadDatabase(GameDatabase& database, const std::string& path) {
+    DatabaseTextReader reader;
+    std::string start;  // the first kilobyte, to tell text from other files before reading on
+    bool text = true;
+    const ReadOutcome outcome = readFileInPieces(path, [&](std::string_view piece) {
+        if (start.size() < 1024) {
+            start.append(piece.substr(0, 1024 - start.size()));
+            text = looksLikeDatabaseText(start);
+        }
+        if (text) {
+            reader.feed(piece);
+        }
+        return text;
+    });
+    switch (outcome) {
+        case ReadOutcome::Missing:
+            return DatabaseLoad::Missing;
+        case ReadOutcome::NotAFile:
+            return DatabaseLoad::NotAFile;
+        case ReadOutcome::Failed:
+            return DatabaseLoad::Unreadable;
+        case ReadOutcome::Done:
+            break;
     }
-    parseDatabase(database, text);
-    return true;
+    if (!text) {
+        return DatabaseLoad::NotText;
+    }
+    reader.finish(database);
+    return DatabaseLoad::Loaded;
+}
+
+std::string describeDatabaseLoad(DatabaseLoad load, const std::string& path) {
+    switch (load) {
+        case DatabaseLoad::Loaded:
+        case DatabaseLoad::Missing:
+            return {};
+        case DatabaseLoad::Unreadable:
+            return "can't read the database " + path;
+        case DatabaseLoad::NotText:
+            return "the database " + path + " is not 8-bit text (it has a UTF-16 mark or NUL bytes)";
+        case DatabaseLoad::NotAFile:
+            return "the database " + path + " is not a regular file";
+    }
+    return {};
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/game_record.h"
 
@@ -24,10 +25,46 @@ inline constexpr const char* kDatabaseFileName = "quorvane.dat";
 // tail after the last '|' holds '=', is that tail plus "\n" (`lineEnded` false: without it, as the
 // file's last line had none). No value for a line that is skipped.
 std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnded = true);
-// Every line of `text`; a later line with the same CRC replaces the earlier record.
+
+// Reads the file's text piece by piece as it arrives, so that memory grows with the records found
+// and not with the file: a file of a billion blank lines costs nothing. A UTF-8 byte-order mark at
+// the start is skipped. Lines end in LF (a CR before it dropped) or, in a file whose first line
+// end is a lone CR, in CR, CR LF or LF.
+class DatabaseTextReader {
+  public:
+    void feed(std::string_view bytes);
+    // Takes the last line, which may have no line end, and enters every record read into
+    // `database`; a later line with the same CRC replaces the earlier record.
+    void finish(GameDatabase& database);
+
+  private:
+    enum class LineEnd { Unknown, Lf, Cr };
+    void takeLines(std::string_view& text, bool atEnd);
+
+    std::vector<GameRecord> records_;
+    std::string pending_;  // the start of a line whose end has not arrived yet
+    LineEnd lineEnd_ = LineEnd::Unknown;
+    bool started_ = false;  // the byte-order mark was looked for
+    bool skipLf_ = false;   // the last piece ended in a CR that may be half of a CR LF
+};
+
+// Every line of `text`, as the reader above takes them.
 void parseDatabase(GameDatabase& database, std::string_view text);
-// False when the file cannot be read; the database is then unchanged.
-bool loadDatabase(GameDatabase& database, const std::string& path);
+
+// What loading found. Only a database that was read or is missing may be saved over: replacing
+// one that could not be read would lose every game it holds.
+enum class DatabaseLoad { Loaded, Missing, Unreadable, NotText, NotAFile };
+inline bool maySaveOver(DatabaseLoad load) {
+    return load == DatabaseLoad::Loaded || load == DatabaseLoad::Missing;
+}
+// False for text that is not in an 8-bit encoding: a UTF-16 byte-order mark, or a NUL byte within
+// the first kilobyte (`start` is the file's beginning, as much of it as there is).
+bool looksLikeDatabaseText(std::string_view start);
+// The database is unchanged unless the result is Loaded.
+DatabaseLoad loadDatabase(GameDatabase& database, const std::string& path);
+// What went wrong, for a message: "can't read the database PATH" and the like; empty when the
+// load may be saved over.
+std::string describeDatabaseLoad(DatabaseLoad load, const std::string& path);
 
 // One line with its CR LF.
 std::string formatDatabaseLine(const GameRecord& record);

@@ -82,6 +82,9 @@ struct RomEntry {
     std::string fileName;
     int32_t headerSize = 0;  // 0 or 512: where the body starts in the file
     HeaderEvidence headerEvidence = HeaderEvidence::Confirmed;
+    // The rounded size minus headerSize. A ROM of 2 GiB or more does not fit the header's romSize
+    // (which then holds the largest value it can), so the list counts and shows this one.
+    int64_t bodySize = 0;
     GameRecord record;
 };
 

@@ -1,5 +1,7 @@
 #include "catalogue/rom_entry_maker.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "catalogue/file_system.h"
@@ -71,7 +73,8 @@ std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<co
         entry.record.setName(deriveGameName(fileName));
         storeGameRecord(database, entry);
     }
-    entry.record.romSize = static_cast<int32_t>(inspection->roundedSize - entry.headerSize);
+    entry.bodySize = inspection->roundedSize - entry.headerSize;
+    entry.record.romSize = static_cast<int32_t>(std::min<int64_t>(entry.bodySize, INT32_MAX));
     made.roundedSize = inspection->roundedSize;
     return made;
 }

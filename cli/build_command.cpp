@@ -26,10 +26,6 @@ const CommandUsage kBuildUsage{
     "A ROM that cannot be opened is skipped with a warning. Exit status 1 when nothing could be\n"
     "written, and when the image was written but the database was not.\n"};
 
-// The window's estimate: the emulator image and the list's own share, then each ROM's rounded
-// size and its record. Kept in 64 bits, so no list of ROMs can wrap it below the limit.
-constexpr int64_t kStartingEstimate = 377000;
-constexpr int64_t kSizeLimit = 0x2000000;
 
 // Adding to an empty list selects row 0, and "Save..." first commits the settings panel into that
 // row and the database. The panel shows every field in a form that reads back unchanged, except
@@ -100,8 +96,9 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     clearProgress(context);
 
-    if (estimate >= kSizeLimit) {
-        context.err << "32MB size limit exceeded.\n";
+    if (const std::string problem = sizeLimitProblem(estimate, emulatorPath); !problem.empty()) {
+        // The window's second line speaks of its list; here the ROMs are the command's operands.
+        context.err << (problem == kSizeLimitMessage ? std::string("32MB size limit exceeded.") : problem) << "\n";
         return kExitFailure;
     }
     if (entries.empty()) {

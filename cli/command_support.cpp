@@ -48,13 +48,9 @@ bool opensForReading(const std::string& path) {
 
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
                             std::string_view command) {
-    // A file that cannot even be looked at is not taken as missing.
-    const auto info = queryFile(path);
-    if (info && (info->kind == FileKind::Missing || info->kind == FileKind::Folder)) {
-        return true;
-    }
-    if (!loadDatabase(database, path)) {
-        context.err << "tolvik-cli " << command << ": can't read the database " << path
+    const DatabaseLoad load = loadDatabase(database, path);
+    if (!maySaveOver(load)) {
+        context.err << "tolvik-cli " << command << ": " << describeDatabaseLoad(load, path)
                     << "; nothing done, so that none of its games is lost.\n";
         return false;
     }

@@ -40,7 +40,8 @@ bool isDirectory(const std::string& path);
 bool opensForReading(const std::string& path);
 
 // A missing file, or a folder, is an empty database (the build then reports that it cannot save).
-// A file that is there but cannot be read is an error: saving over it would lose its games.
+// A file that is there but cannot be read, is not 8-bit text or is no regular file (a FIFO, a
+// device) is an error: saving over it would lose its games.
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
                             std::string_view command);
 

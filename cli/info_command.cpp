@@ -42,7 +42,7 @@ std::string toJson(const RomInfo& info) {
         .add("path", info.path)
         .add("roundedSize", info.made.roundedSize)
         .add("headerSize", info.made.entry.headerSize)
-        .add("romSize", record.romSize)
+        .add("romSize", info.made.entry.bodySize)
         .add("crc", hexCrc(record.crc))
         .add("flags", record.flags)
         .add("known", info.made.known)
@@ -61,7 +61,7 @@ void printText(std::ostream& out, const RomInfo& info) {
         << "\n"
         << "  crc:         " << hexCrc(record.crc) << "\n"
         << "  size:        " << info.made.roundedSize << " rounded, copier header "
-        << info.made.entry.headerSize << ", body " << record.romSize << "\n"
+        << info.made.entry.headerSize << ", body " << info.made.entry.bodySize << "\n"
         << "  flags:       " << flags << "\n"
         << "  patch text:  " << (record.patchText ? "yes" : "no") << "\n";
     // Doubtful files are still added; the note says what to check.

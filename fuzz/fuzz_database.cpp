@@ -7,6 +7,9 @@
 // checks that those read back too, except the ones the line format cannot carry: a crc of 0 (such
 // lines are skipped on reading) and a name holding '|'. A name holding a line feed splits its line
 // and can make the rest read as another record, so a set with one is not checked at all.
+//
+// The forms other systems give the same text read alike: fed in small pieces, behind a UTF-8
+// byte-order mark, and (for the written text) with lone CRs as line ends.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -91,6 +94,59 @@ void checkMadeRecords(const GameDatabase& made) {
     }
 }
 
+std::string contentsOf(const GameDatabase& database) {
+    std::string text = tolvik::formatDatabase(database);
+    for (const auto& [crc, record] : database.records) {
+        text += patchOf(record);
+    }
+    return text;
+}
+
+bool holdsCr(const GameDatabase& database) {
+    for (const auto& [crc, record] : database.records) {
+        if (record.nameView().find('\r') != std::string_view::npos ||
+            (record.patchText && record.patchText->find('\r') != std::string::npos)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void checkOtherForms(std::string_view input, const GameDatabase& first, const std::string& written) {
+    const std::string expected = contentsOf(first);
+    const std::size_t piece = input.empty() ? 1 : static_cast<unsigned char>(input[0]) % 16 + 1;
+    tolvik::DatabaseTextReader reader;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        reader.feed(input.substr(at, piece));
+    }
+    GameDatabase pieces;
+    reader.finish(pieces);
+    FUZZ_CHECK(contentsOf(pieces) == expected, "read in pieces of " + std::to_string(piece) + ", other records");
+
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (!input.starts_with(kMark)) {
+        GameDatabase marked;
+        tolvik::parseDatabase(marked, std::string(kMark) + std::string(input));
+        FUZZ_CHECK(contentsOf(marked) == expected, "behind a byte-order mark, other records");
+    }
+
+    // A CR inside a name or patch would end its line once CR is the line end.
+    if (!holdsCr(first)) {
+        std::string crOnly;
+        for (char c : written) {
+            if (c != '\n') {
+                crOnly.push_back(c);
+            }
+        }
+        GameDatabase fromCr;
+        tolvik::parseDatabase(fromCr, crOnly);
+        GameDatabase fromCrLf;
+        tolvik::parseDatabase(fromCrLf, written);
+        FUZZ_CHECK(contentsOf(fromCr) == contentsOf(fromCrLf),
+                   "with lone CRs as line ends, other records:\n" + printable(crOnly));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -144,5 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                    "patch text changed: " + describe(record) + " read back as " + describe(*again));
     }
     FUZZ_CHECK(tolvik::formatDatabase(second) == written, "a second round wrote other text than the first");
+
+    checkOtherForms(input, first, written);
     return 0;
 }

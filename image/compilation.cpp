@@ -1,6 +1,8 @@
 #include "image/compilation.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "image/emulator_image.h"
@@ -15,7 +17,12 @@ bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBu
         request.emulatorImagePath.empty() ? InputFile() : openRegularFile(request.emulatorImagePath);
     if (file) {
         result.usedEmulatorFile = true;
-        return copyBody(out, file, 0, nullptr, buffer) == CopyOutcome::Copied;
+        const CopyOutcome outcome = copyBody(out, file, 0, nullptr, buffer);
+        if (outcome == CopyOutcome::OutOfMemory) {
+            // Too large to hold (or to describe in an image): the file is at fault, not the output.
+            result.message = "Can't read the emulator image " + request.emulatorImagePath + ": it is too large.";
+        }
+        return outcome == CopyOutcome::Copied;
     }
     const std::span<const uint8_t> image = builtinEmulatorImage();
     return image.empty() || out.write(image.data(), image.size());
@@ -54,13 +61,30 @@ std::array<uint8_t, 4> le32Bytes(int32_t value) {
 
 }  // namespace
 
+std::string sizeLimitProblem(int64_t estimate, const std::string& emulatorImagePath) {
+    int64_t emulatorSize = static_cast<int64_t>(builtinEmulatorImage().size());
+    const auto info = emulatorImagePath.empty() ? std::nullopt : queryFile(emulatorImagePath);
+    if (info && info->kind == FileKind::Regular) {
+        const std::optional<uint64_t> fileSize = info->size;
+        // Limited first, so that no file size can wrap the sums below.
+        emulatorSize = static_cast<int64_t>((std::min<uint64_t>(*fileSize, uint64_t{1} << 40) + 3) / 4 * 4);
+        if (kStartingEstimate - kEstimatedEmulatorImage + emulatorSize >= kSizeLimit) {
+            return "The emulator image " + emulatorImagePath + " is too large (" + std::to_string(*fileSize) +
+                   " bytes): the image may hold 32 MB in all.";
+        }
+    }
+    // A larger emulator image takes room from the games; a smaller one is not taken to give any
+    // back, so that the bound never lets through what the list's own estimate refuses.
+    const int64_t extra = std::max<int64_t>(emulatorSize - kEstimatedEmulatorImage, 0);
+    return estimate + extra >= kSizeLimit ? kSizeLimitMessage : std::string();
+}
+
 std::string cantWriteMessage(const std::string& path) {
     return "Can't write to " + path + ".";
 }
 
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request) {
     CompilationResult result;
-    result.message = cantWriteMessage(request.outputPath);
     BodyBuffer buffer;
     bool ok = writeEmulatorImage(out, request, buffer, result);
     // Rows whose file no longer opens are left out, so the count is known only once the blocks
@@ -78,6 +102,8 @@ CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& re
     result.ok = ok;
     if (ok) {
         result.message.clear();
+    } else if (result.message.empty()) {
+        result.message = cantWriteMessage(request.outputPath);
     }
     return result;
 }
@@ -90,6 +116,13 @@ CompilationResult writeCompilation(const CompilationRequest& request) {
         return result;
     }
     CompilationResult result = writeCompilationTo(file, request);
+    // The estimate counts every file as it was when added; one that grew since must not make an
+    // image the cartridge cannot hold.
+    if (result.ok && result.imageSize > static_cast<uint64_t>(kSizeLimit)) {
+        result.ok = false;
+        result.message = kSizeLimitMessage;
+        return result;
+    }
     if (result.ok && !file.commit()) {
         result.ok = false;
         result.message = cantWriteMessage(request.outputPath);

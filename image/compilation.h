@@ -12,6 +12,20 @@
 
 namespace tolvik {
 
+// The size estimate of a list, as the window keeps it: it starts with the built-in emulator image
+// and the list's own share, and each ROM adds its rounded size and kRecordCost. Kept in 64 bits,
+// so no list of ROMs can wrap it below the limit.
+inline constexpr int64_t kStartingEstimate = 377000;
+inline constexpr int64_t kEstimatedEmulatorImage = 354272;  // what kStartingEstimate counts for it
+inline constexpr int64_t kSizeLimit = 0x2000000;             // 32 MiB, the largest cartridge
+inline constexpr const char* kSizeLimitMessage = "32MB size limit exceeded.\n(remove some games)";
+
+// Empty when a list of `estimate` fits with the emulator image the build will really write (a
+// regular file at `emulatorImagePath`, else the built-in image) counted where it is larger than
+// the one the estimate allows for; otherwise the message for the user, which names an emulator
+// image too large to leave room for any game.
+std::string sizeLimitProblem(int64_t estimate, const std::string& emulatorImagePath);
+
 struct CompilationRequest {
     std::vector<const RomEntry*> rows;  // in row order; their patch texts get upper-cased
     std::string outputPath;

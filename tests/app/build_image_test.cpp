@@ -173,6 +173,7 @@ struct LimitCase {
     const char* name;
     int64_t estimate;
     bool builds;
+    int64_t tolvikBinBeyond = -1;  // a "Tolvik.bin" this much larger than the built-in image; -1: none
     friend void PrintTo(const LimitCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -187,12 +188,17 @@ TEST_P(SaveSizeLimit, RefusesAtThirtyTwoMegabytes) {
     ASSERT_TRUE(openWindow());
     addThroughChooser({"big.smc"});
     ASSERT_EQ(dialog->sizeEstimate(), row.estimate);
+    std::size_t emulatorSize = builtinEmulatorBytes().size();
+    if (row.tolvikBinBeyond >= 0) {
+        emulatorSize = static_cast<std::size_t>(kEstimatedEmulatorImage + row.tolvikBinBeyond);
+        writeFile(folder.file("Tolvik.bin"), Bytes(emulatorSize, 0xEE));
+    }
 
     if (row.builds) {
         saveTo(imagePath());
         expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
         EXPECT_TRUE(dialog->isEnded());
-        const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+        const auto image = walkImage(readBytes(imagePath()), emulatorSize);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->count, 1);
     } else {
@@ -208,7 +214,10 @@ TEST_P(SaveSizeLimit, RefusesAtThirtyTwoMegabytes) {
 
 INSTANTIATE_TEST_SUITE_P(Estimate, SaveSizeLimit,
                          ::testing::Values(LimitCase{"LargestBelowLimitBuilds", kSizeLimit - 4, true},
-                                           LimitCase{"AtLimitRefuses", kSizeLimit, false}),
+                                           LimitCase{"AtLimitRefuses", kSizeLimit, false},
+                                           // The bytes a larger Tolvik.bin adds count against the bound.
+                                           LimitCase{"LargerEmulatorImageFits", kSizeLimit - 8, true, 4},
+                                           LimitCase{"LargerEmulatorImageRefuses", kSizeLimit - 4, false, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveFromWindow, UnwritablePathSaysSoAndWritesNothing) {

@@ -251,7 +251,7 @@ TEST(GameDatabase, SaveAndLoadKeepEveryField) {
     EXPECT_NE(onDisk.find("00000000|Zero crc|"), std::string::npos) << "a crc 0 record is written";
 
     GameDatabase loaded;
-    ASSERT_TRUE(loadDatabase(loaded, path));
+    ASSERT_EQ(loadDatabase(loaded, path), DatabaseLoad::Loaded);
     ASSERT_EQ(loaded.records.size(), 4u) << "the crc 0 line is skipped on reading";
     for (const auto& [crc, original] : database.records) {
         if (crc == 0) {
@@ -284,7 +284,7 @@ TEST(GameDatabase, MissingFileLeavesTheDatabaseAsItWas) {
     TempFolder folder;
     GameDatabase database;
     database.records[7] = makeRecord(7, "Kept");
-    EXPECT_FALSE(loadDatabase(database, folder.file("missing.dat")));
+    EXPECT_EQ(loadDatabase(database, folder.file("missing.dat")), DatabaseLoad::Missing);
     ASSERT_EQ(database.records.size(), 1u);
     EXPECT_EQ(database.records.at(7).nameView(), "Kept");
 }
