@@ -115,9 +115,9 @@ bool BuilderDialog::OnInitDialog() {
         // Said once, now, so the user can mend the file before doing work that relies on it.
         std::string problem = describeDatabaseLoad(databaseLoad_, databasePath_);
         problem.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(problem.front())));
-        fw::AfxMessageBox(this,
-                          problem + ".\nIt is left as it is: games added or changed now will not be saved to it.",
-                          {}, fw::MessageIcon::Warning);
+        fw::AfxMessageBox(
+            this, problem + ".\nIt is left as it is: games added or changed now will not be saved to it.", {},
+            fw::MessageIcon::Warning);
     }
     if (IsDlgButtonChecked(ids::kRememberList)) {
         addRememberedList();

@@ -83,6 +83,9 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// How much of the text's start is looked at for its line ends: far more than any line this
+// program writes, little enough to hold while deciding.
+constexpr std::size_t kLineEndProbe = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -127,19 +130,16 @@ void DatabaseTextReader::feed(std::string_view bytes) {
 void DatabaseTextReader::takeLines(std::string_view& text, bool atEnd) {
     for (;;) {
         if (lineEnd_ == LineEnd::Unknown) {
-            // The first line end decides: an LF, a CR LF, or a lone CR (old Mac files).
-            const std::size_t first = text.find_first_of("\r\n");
-            if (first == std::string_view::npos) {
+            // Lines end in LF when the start of the text holds one; only a text whose start has
+            // CRs and no LF at all (an old Mac file) has CR line ends. A lone CR inside a line of
+            // an LF file, which this program writes back as it read it, so stays in its line.
+            const std::string_view start = text.substr(0, kLineEndProbe);
+            if (start.find('\n') != std::string_view::npos) {
+                lineEnd_ = LineEnd::Lf;
+            } else if (start.size() < kLineEndProbe && !atEnd) {
                 return;
-            }
-            if (text[first] == '\n') {
-                lineEnd_ = LineEnd::Lf;
-            } else if (first + 1 < text.size()) {
-                lineEnd_ = text[first + 1] == '\n' ? LineEnd::Lf : LineEnd::Cr;
-            } else if (atEnd) {
-                lineEnd_ = LineEnd::Lf;
             } else {
-                return;
+                lineEnd_ = start.find('\r') != std::string_view::npos ? LineEnd::Cr : LineEnd::Lf;
             }
         }
         // In a CR file an LF, alone or after the CR, ends a line too: no line read can hold one,

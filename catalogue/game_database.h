@@ -28,8 +28,8 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
 
 // Reads the file's text piece by piece as it arrives, so that memory grows with the records found
 // and not with the file: a file of a billion blank lines costs nothing. A UTF-8 byte-order mark at
-// the start is skipped. Lines end in LF (a CR before it dropped) or, in a file whose first line
-// end is a lone CR, in CR, CR LF or LF.
+// the start is skipped. Lines end in LF (a CR before it dropped) or, in a file whose first
+// mebibyte holds CRs and no LF, in CR, CR LF or LF.
 class DatabaseTextReader {
   public:
     void feed(std::string_view bytes);

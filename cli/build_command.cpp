@@ -26,7 +26,6 @@ const CommandUsage kBuildUsage{
     "A ROM that cannot be opened is skipped with a warning. Exit status 1 when nothing could be\n"
     "written, and when the image was written but the database was not.\n"};
 
-
 // Adding to an empty list selects row 0, and "Save..." first commits the settings panel into that
 // row and the database. The panel shows every field in a form that reads back unchanged, except
 // the flags: only the upper half and the bits with a check box survive the commit.
@@ -98,7 +97,8 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
 
     if (const std::string problem = sizeLimitProblem(estimate, emulatorPath); !problem.empty()) {
         // The window's second line speaks of its list; here the ROMs are the command's operands.
-        context.err << (problem == kSizeLimitMessage ? std::string("32MB size limit exceeded.") : problem) << "\n";
+        context.err << (problem == kSizeLimitMessage ? std::string("32MB size limit exceeded.") : problem)
+                    << "\n";
         return kExitFailure;
     }
     if (entries.empty()) {

@@ -121,7 +121,8 @@ void checkOtherForms(std::string_view input, const GameDatabase& first, const st
     }
     GameDatabase pieces;
     reader.finish(pieces);
-    FUZZ_CHECK(contentsOf(pieces) == expected, "read in pieces of " + std::to_string(piece) + ", other records");
+    FUZZ_CHECK(contentsOf(pieces) == expected,
+               "read in pieces of " + std::to_string(piece) + ", other records");
 
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     if (!input.starts_with(kMark)) {

@@ -20,7 +20,8 @@ bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBu
         const CopyOutcome outcome = copyBody(out, file, 0, nullptr, buffer);
         if (outcome == CopyOutcome::OutOfMemory) {
             // Too large to hold (or to describe in an image): the file is at fault, not the output.
-            result.message = "Can't read the emulator image " + request.emulatorImagePath + ": it is too large.";
+            result.message =
+                "Can't read the emulator image " + request.emulatorImagePath + ": it is too large.";
         }
         return outcome == CopyOutcome::Copied;
     }

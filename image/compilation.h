@@ -17,7 +17,7 @@ namespace tolvik {
 // so no list of ROMs can wrap it below the limit.
 inline constexpr int64_t kStartingEstimate = 377000;
 inline constexpr int64_t kEstimatedEmulatorImage = 354272;  // what kStartingEstimate counts for it
-inline constexpr int64_t kSizeLimit = 0x2000000;             // 32 MiB, the largest cartridge
+inline constexpr int64_t kSizeLimit = 0x2000000;            // 32 MiB, the largest cartridge
 inline constexpr const char* kSizeLimitMessage = "32MB size limit exceeded.\n(remove some games)";
 
 // Empty when a list of `estimate` fits with the emulator image the build will really write (a

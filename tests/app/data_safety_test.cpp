@@ -61,15 +61,17 @@ std::string utf16(std::string_view text) {
     return wide;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, UnreadableDatabase,
-    ::testing::Values(UnreadableCase{"Utf16", utf16("0000ABCD|kept|0|0|0|0|0|0\r\n")},
-                      UnreadableCase{"NulBytes", std::string("0000ABCD|kept\0\0\0\0|0\r\n", 21)},
-                      UnreadableCase{"Fifo", "fifo"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableDatabase,
+                         ::testing::Values(UnreadableCase{"Utf16", utf16("0000ABCD|kept|0|0|0|0|0|0\r\n")},
+                                           UnreadableCase{"NulBytes",
+                                                          std::string("0000ABCD|kept\0\0\0\0|0\r\n", 21)},
+                                           UnreadableCase{"Fifo", "fifo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowDataSafety, AUtf8MarkedDatabaseIsReadAndSavedAsUsual) {
-    writeFile(folder.file("quorvane.dat"), "\xEF\xBB\xBF" "0000ABCD|kept|0|0|0|0|0|0\r\n");
+    writeFile(folder.file("quorvane.dat"),
+              "\xEF\xBB\xBF"
+              "0000ABCD|kept|0|0|0|0|0|0\r\n");
     putRom("game.smc", makeRom(0x10000, 32));
     ASSERT_TRUE(openWindow());
     EXPECT_NE(findGameRecord(database, 0xABCD), nullptr) << "the first record is not lost to the mark";

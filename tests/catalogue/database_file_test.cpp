@@ -61,8 +61,6 @@ TEST(DatabaseText, EveryFormOfLineEndAndMarkReadsTheSameRecords) {
         {"lone CR", joined("\r")},
         {"UTF-8 mark, lone CR", mark + joined("\r")},
         {"lone CR, blank lines between", "\r\r" + kLines[0] + "\r\r\r" + kLines[1] + "\r"},
-        {"lone CR, a CR LF among them", kLines[0] + "\r" + kLines[1] + "\r\n"},
-        {"lone CR, an LF among them", kLines[0] + "\r" + kLines[1] + "\n"},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,16 +80,34 @@ TEST(DatabaseText, EveryFormOfLineEndAndMarkReadsTheSameRecords) {
 }
 
 TEST(DatabaseText, ALoneCrIsTextWhereLfEndsTheLines) {
-    // The first line end decides; later CRs inside an LF file stay in their line.
+    // Such a CR is written back as it was read, and the file must read the same again.
     GameDatabase database;
-    parseDatabase(database, "0000000A|Alpha|1\n0000000B|Be\rta|2\n");
+    parseDatabase(database, "0000000A|Al\rpha|1|0|0|0|0|0|1=\r2\r\n0000000B|Beta|2\n");
     ASSERT_EQ(database.records.size(), 2u);
-    EXPECT_EQ(database.records.at(0xB).nameView(), "Be\rta");
+    EXPECT_EQ(database.records.at(0xA).nameView(), "Al\rpha");
+    EXPECT_EQ(*database.records.at(0xA).patchText, "|1=\r2\n");
+    GameDatabase again;
+    parseDatabase(again, formatDatabase(database));
+    EXPECT_EQ(formatDatabase(again), formatDatabase(database));
+}
+
+TEST(DatabaseText, CrLineEndsAreTakenOnlyWhereNoLfBeginsTheText) {
+    // An LF far into a CR file does not turn it into one long line; one near the start decides.
+    const std::string crLines = joined("\r");
+    const std::string padding(std::size_t{1} << 20, '\r');
+    GameDatabase late;
+    parseDatabase(late, crLines + padding + "\n");
+    EXPECT_EQ(late.records.size(), 2u);
+    GameDatabase early;
+    parseDatabase(early, crLines + "\n");
+    EXPECT_EQ(early.records.size(), 1u) << "an LF file whose only line holds CRs";
 }
 
 TEST(DatabaseText, OnlyAMarkAtTheVeryStartIsSkipped) {
     GameDatabase database;
-    parseDatabase(database, "\xEF\xBB\xBF\xEF\xBB\xBF" "0000000A|Twice marked|1\n");
+    parseDatabase(database,
+                  "\xEF\xBB\xBF\xEF\xBB\xBF"
+                  "0000000A|Twice marked|1\n");
     EXPECT_TRUE(database.records.empty()) << "a second mark is no number";
 }
 
@@ -104,9 +120,24 @@ TEST(DatabaseText, TellsTextFromOtherFiles) {
         {"plain text", joined("\r\n"), true},
         {"UTF-8 mark", "\xEF\xBB\xBF" + joined("\r\n"), true},
         {"empty", "", true},
-        {"UTF-16 LE mark", std::string("\xFF\xFE" "0\0" "A\0", 6), false},
-        {"UTF-16 BE mark", std::string("\xFE\xFF\0" "0\0" "A", 6), false},
-        {"UTF-16 without a mark", std::string("0\0" "A\0" "|\0", 6), false},
+        {"UTF-16 LE mark",
+         std::string("\xFF\xFE"
+                     "0\0"
+                     "A\0",
+                     6),
+         false},
+        {"UTF-16 BE mark",
+         std::string("\xFE\xFF\0"
+                     "0\0"
+                     "A",
+                     6),
+         false},
+        {"UTF-16 without a mark",
+         std::string("0\0"
+                     "A\0"
+                     "|\0",
+                     6),
+         false},
         {"NUL at byte 1023", std::string(1023, 'x') + '\0', false},
         {"NUL at byte 1024", std::string(1024, 'x') + '\0', true},
     };
@@ -134,7 +165,8 @@ TEST(DatabaseFile, LoadsTextAndRefusesWhatIsNot) {
         {"UTF-8 mark", "\xEF\xBB\xBF" + joined("\r\n"), DatabaseLoad::Loaded, 3},
         {"lone CRs", joined("\r", false), DatabaseLoad::Loaded, 3},
         {"UTF-16", utf16, DatabaseLoad::NotText, 1},
-        {"NUL bytes at the start", std::string("0000000A|A\0\0\0", 13) + joined("\n"), DatabaseLoad::NotText, 1},
+        {"NUL bytes at the start", std::string("0000000A|A\0\0\0", 13) + joined("\n"), DatabaseLoad::NotText,
+         1},
         {"NUL after the first kilobyte", lateNul, DatabaseLoad::Loaded, 3},
     };
     for (const LoadCase& c : cases) {
@@ -183,7 +215,8 @@ TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
         const DatabaseLoad load = loadDatabase(database, path);
         return load == DatabaseLoad::Unreadable && database.records.empty() ? 0 : 1 + static_cast<int>(load);
     });
-    EXPECT_EQ(code, 0) << "1 + the DatabaseLoad seen, or " << testkit::kChildSetupFailed << ": no uid to drop to";
+    EXPECT_EQ(code, 0) << "1 + the DatabaseLoad seen, or " << testkit::kChildSetupFailed
+                       << ": no uid to drop to";
     EXPECT_NE(describeDatabaseLoad(DatabaseLoad::Unreadable, path), "");
 }
 

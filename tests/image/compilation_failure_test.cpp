@@ -29,18 +29,6 @@ namespace {
 using namespace test;
 using testkit::TmpfsMount;
 
-CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::string& output,
-                              const std::string& emulatorImage) {
-    CompilationRequest r;
-    for (const RomEntry& e : entries) {
-        r.rows.push_back(&e);
-    }
-    r.outputPath = output;
-    r.emulatorImagePath = emulatorImage;
-    r.durable = false;
-    return r;
-}
-
 TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
     TempFolder temp;
     writeFile(temp.file("a.smc"), patternBytes(100, 1));  // block of 64 + 100

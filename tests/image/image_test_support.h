@@ -13,6 +13,7 @@
 
 #include "catalogue/atomic_file.h"
 #include "catalogue/game_record.h"
+#include "image/compilation.h"
 #include "image/image_writer.h"
 #include "tests/common/files.h"
 #include "tests/common/image_walk.h"
@@ -46,6 +47,20 @@ inline RomEntry makeEntry(const std::string& directory, const std::string& fileN
     entry.headerSize = headerSize;
     entry.record.setName(name);
     return entry;
+}
+
+// A request for these entries, in this order, without flushing to the device (tests need no
+// durability, and an fsync per test costs more than the test).
+inline CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::string& output,
+                                     const std::string& emulatorImage) {
+    CompilationRequest r;
+    for (const RomEntry& e : entries) {
+        r.rows.push_back(&e);
+    }
+    r.outputPath = output;
+    r.emulatorImagePath = emulatorImage;
+    r.durable = false;
+    return r;
 }
 
 // The order in which the writer touched the sink and announced its blocks, with the sink's size at

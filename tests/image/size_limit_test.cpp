@@ -74,18 +74,6 @@ TEST(SizeLimit, AFolderOfThatNameIsNoEmulatorImage) {
     EXPECT_EQ(sizeLimitProblem(kStartingEstimate, folder.file(kEmulatorImageFileName)), "");
 }
 
-CompilationRequest requestFor(const std::vector<RomEntry>& entries, const std::string& output,
-                              const std::string& emulatorImage) {
-    CompilationRequest r;
-    for (const RomEntry& e : entries) {
-        r.rows.push_back(&e);
-    }
-    r.outputPath = output;
-    r.emulatorImagePath = emulatorImage;
-    r.durable = false;
-    return r;
-}
-
 // Without the check before it (a ROM grew after it was added, or the caller made none), an image
 // over the bound is still never put in place.
 TEST(SizeLimit, AnImageOverTheBoundIsNotPutInPlace) {
