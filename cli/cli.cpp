@@ -16,6 +16,7 @@ constexpr std::string_view kUsage =
     "  info     show what adding ROMs to the list would make of them\n"
     "  build    build a compilation image from ROMs, as \"Save...\" does\n"
     "  inspect  walk a compilation image and show its games\n"
+    "  extract  write the games of a compilation image back out as ROM files\n"
     "\n"
     "  --help     show this text (\"tolvik-cli COMMAND --help\" for a command's options)\n"
     "  --version  show the version\n";
@@ -45,6 +46,9 @@ int runCli(const std::vector<std::string>& args, CliContext& context) {
     }
     if (command == "inspect") {
         return runInspect(rest, context);
+    }
+    if (command == "extract") {
+        return runExtract(rest, context);
     }
     context.err << "tolvik-cli: unknown command \"" << command << "\"\n" << kUsage;
     return kExitUsage;

@@ -30,5 +30,6 @@ int runCli(const std::vector<std::string>& args, CliContext& context);
 int runInfo(const std::vector<std::string>& args, CliContext& context);
 int runBuild(const std::vector<std::string>& args, CliContext& context);
 int runInspect(const std::vector<std::string>& args, CliContext& context);
+int runExtract(const std::vector<std::string>& args, CliContext& context);
 
 }  // namespace tolvik::cli

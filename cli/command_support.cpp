@@ -1,7 +1,11 @@
 #include "cli/command_support.h"
 
+#include <charconv>
+
 #include "catalogue/file_system.h"
 #include "catalogue/path_text.h"
+#include "catalogue/rom_identification.h"
+#include "image/emulator_image.h"
 
 namespace tolvik::cli {
 
@@ -55,6 +59,49 @@ bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, Cli
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::optional<uint64_t> parseSize(const std::string& text) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<uint64_t> emulatorSizeOption(const ParsedArguments& parsed, CliContext& context,
+                                           const CommandUsage& usage, int& status) {
+    if (parsed.has("emulator-size") && parsed.has("emulator")) {
+        status = usageError(context, usage, "give --emulator-size or --emulator, not both");
+        return std::nullopt;
+    }
+    if (parsed.has("emulator-size")) {
+        const std::string text = parsed.value("emulator-size", "");
+        const auto size = parseSize(text);
+        if (!size) {
+            status =
+                usageError(context, usage, "--emulator-size needs a number of bytes, not \"" + text + "\"");
+        }
+        return size;
+    }
+    if (parsed.has("emulator")) {
+        const std::string path = resolvePath(context, parsed.value("emulator", ""));
+        const InputFile file = InputFile::open(path);
+        const auto info = file ? file.info() : std::nullopt;
+        if (!info || info->kind == FileKind::Folder) {
+            context.err << "tolvik-cli " << usage.name << ": can't open the emulator image " << path << "\n";
+            status = kExitFailure;
+            return std::nullopt;
+        }
+        return static_cast<uint64_t>(roundedFileSize(file));
+    }
+    return builtinEmulatorImage().size();
 }
 
 }  // namespace tolvik::cli

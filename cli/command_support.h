@@ -2,6 +2,7 @@
 // What the commands share: path handling relative to the context's folder, the usage messages,
 // and loading the database the way both `info` and `build` need it.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,5 +45,11 @@ bool opensForReading(const std::string& path);
 // device) is an error: saving over it would lose its games.
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
                             std::string_view command);
+
+// The emulator image's length for the commands that walk an image: --emulator-size N, or the
+// length of --emulator PATH rounded up to a multiple of 4, else the built-in image's. No value when
+// the options are wrong or the file cannot be opened; the message is then printed and `status` set.
+std::optional<uint64_t> emulatorSizeOption(const ParsedArguments& parsed, CliContext& context,
+                                           const CommandUsage& usage, int& status);
 
 }  // namespace tolvik::cli

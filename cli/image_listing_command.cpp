@@ -1,14 +1,10 @@
 // tolvik-cli inspect: walks a compilation image as the handheld does and shows what it finds.
 
-#include <charconv>
 #include <vector>
 
-#include "catalogue/file_system.h"
-#include "catalogue/rom_identification.h"
 #include "cli/command_support.h"
 #include "cli/image_walker.h"
 #include "cli/json_text.h"
-#include "image/emulator_image.h"
 
 namespace tolvik::cli {
 namespace {
@@ -77,16 +73,6 @@ void printText(std::ostream& out, const std::string& path, const ImageWalk& walk
     }
 }
 
-std::optional<uint64_t> parseSize(const std::string& text) {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 }  // namespace
 
 int runInspect(const std::vector<std::string>& args, CliContext& context) {
@@ -103,28 +89,10 @@ int runInspect(const std::vector<std::string>& args, CliContext& context) {
         return usageError(context, kInspectUsage,
                           parsed->operands.empty() ? "no image given" : "give one image");
     }
-    if (parsed->has("emulator-size") && parsed->has("emulator")) {
-        return usageError(context, kInspectUsage, "give --emulator-size or --emulator, not both");
-    }
-
-    uint64_t emulatorSize = builtinEmulatorImage().size();
-    if (parsed->has("emulator-size")) {
-        auto size = parseSize(parsed->value("emulator-size", ""));
-        if (!size) {
-            return usageError(context, kInspectUsage,
-                              "--emulator-size needs a number of bytes, not \"" +
-                                  parsed->value("emulator-size", "") + "\"");
-        }
-        emulatorSize = *size;
-    } else if (parsed->has("emulator")) {
-        const std::string path = resolvePath(context, parsed->value("emulator", ""));
-        const InputFile file = InputFile::open(path);
-        const auto info = file ? file.info() : std::nullopt;
-        if (!info || info->kind == FileKind::Folder) {
-            context.err << "tolvik-cli inspect: can't open the emulator image " << path << "\n";
-            return kExitFailure;
-        }
-        emulatorSize = static_cast<uint64_t>(roundedFileSize(file));
+    int status = kExitOk;
+    const std::optional<uint64_t> emulatorSize = emulatorSizeOption(*parsed, context, kInspectUsage, status);
+    if (!emulatorSize) {
+        return status;
     }
 
     const std::string& operand = parsed->operands.front();
@@ -133,7 +101,7 @@ int runInspect(const std::vector<std::string>& args, CliContext& context) {
         context.err << "tolvik-cli inspect: " << operand << " is a folder, not an image\n";
         return kExitFailure;
     }
-    const ImageWalk walk = walkImageFile(path, emulatorSize);
+    const ImageWalk walk = walkImageFile(path, *emulatorSize);
     if (!walk.ok) {
         context.err << "tolvik-cli inspect: " << operand << ": " << walk.error << "\n";
         return kExitFailure;

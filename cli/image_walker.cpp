@@ -1,10 +1,11 @@
 #include "cli/image_walker.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include "catalogue/file_system.h"
 #include "catalogue/crc32.h"
+#include "catalogue/file_system.h"
 #include "catalogue/game_record.h"
 
 namespace tolvik::cli {
@@ -18,16 +19,17 @@ int32_t readSigned32(const uint8_t* p) {
     return static_cast<int32_t>(readLe32(p));
 }
 
-bool bodyMatches(const uint8_t* body, std::size_t length, uint32_t crc) {
+// How many trailing zero bytes, 0 to 3, the header's CRC leaves out; none when it matches no such cut.
+std::optional<uint32_t> matchingFill(const uint8_t* body, std::size_t length, uint32_t crc) {
     if (crc32Update(0, body, length) == crc) {
-        return true;
+        return 0;
     }
     for (std::size_t fill = 1; fill <= 3 && fill <= length && body[length - fill] == 0; ++fill) {
         if (crc32Update(0, body, length - fill) == crc) {
-            return true;
+            return static_cast<uint32_t>(fill);
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 WalkedGame decodeHeader(const uint8_t* header, uint64_t offset) {
@@ -94,7 +96,9 @@ ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
                                   std::to_string(position) + " runs past the end of the image (" +
                                   std::to_string(size) + " bytes)");
         }
-        game.bodyCrcMatches = bodyMatches(image.data() + position, bodyLength, game.crc);
+        const auto fill = matchingFill(image.data() + position, bodyLength, game.crc);
+        game.bodyCrcMatches = fill.has_value();
+        game.fillBytes = fill.value_or(0);
         position += bodyLength;
         walk.games.push_back(std::move(game));
     }
@@ -107,8 +111,9 @@ ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
     return walk;
 }
 
-ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize) {
-    std::string bytes;
+ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::string* imageBytes) {
+    std::string read;
+    std::string& bytes = imageBytes ? *imageBytes : read;
     if (!readWholeFile(path, bytes)) {
         ImageWalk walk;
         walk.emulatorSize = emulatorSize;

@@ -24,6 +24,7 @@ struct WalkedGame {
     // The body's CRC equals the header's crc. The body may end in up to 3 zero fill bytes that the
     // ROM file did not have; a match without them counts too. Patched bodies do not match.
     bool bodyCrcMatches = false;
+    uint32_t fillBytes = 0;  // when it matches: the trailing zero bytes the ROM file did not have
 };
 
 struct ImageWalk {
@@ -36,7 +37,8 @@ struct ImageWalk {
 };
 
 ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize);
-// Reads the file whole and walks it; an error when it cannot be read.
-ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize);
+// Reads the file whole and walks it; an error when it cannot be read. The bytes are kept in
+// `imageBytes` when given, for the offsets the walk reports.
+ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::string* imageBytes = nullptr);
 
 }  // namespace tolvik::cli

@@ -1,0 +1,107 @@
+#include "cli/file_names.h"
+
+#include <array>
+
+#include "catalogue/utf8_text.h"
+
+namespace tolvik::cli {
+namespace {
+
+bool refusedByWindows(unsigned char c) {
+    return c < 0x20 || c == 0x7F ||
+           std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string foldAscii(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
+}
+
+// Windows keeps these names for devices, with any extension, in any case.
+bool isDeviceName(std::string_view stem) {
+    static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
+    // The numbered ones take 0 to 9 and the superscripts 1, 2 and 3.
+    static constexpr std::array<std::string_view, 13> kDigits = {
+        "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    const std::string folded = foldAscii(stem);
+    for (std::string_view plain : kPlain) {
+        if (folded == plain) {
+            return true;
+        }
+    }
+    for (std::string_view prefix : {std::string_view("com"), std::string_view("lpt")}) {
+        for (std::string_view digit : kDigits) {
+            if (folded.size() == prefix.size() + digit.size() && folded.starts_with(prefix) &&
+                folded.ends_with(digit)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string safeFileName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            out += refusedByWindows(c) ? '_' : static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = utf8SequenceLength(name, i); length != 0) {
+            out.append(name.substr(i, length));
+            i += length;
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        }
+    }
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    if (!out.empty() && out.front() == '.') {
+        out.front() = '_';
+    }
+    if (out.empty()) {
+        return "Game";
+    }
+    std::size_t stemEnd = out.find('.');
+    if (stemEnd == std::string::npos) {
+        stemEnd = out.size();
+    }
+    // "CON .smc" names the device too.
+    std::size_t stemLength = stemEnd;
+    while (stemLength > 0 && out[stemLength - 1] == ' ') {
+        --stemLength;
+    }
+    if (isDeviceName(std::string_view(out).substr(0, stemLength))) {
+        out.insert(stemLength, "_");
+    }
+    return out;
+}
+
+bool TakenNames::contains(std::string_view fileName) const {
+    return folded_.count(foldAscii(fileName)) != 0;
+}
+
+void TakenNames::add(std::string_view fileName) {
+    folded_.insert(foldAscii(fileName));
+}
+
+std::string TakenNames::claim(const std::string& stem, std::string_view extension) {
+    std::string candidate = stem + std::string(extension);
+    for (int number = 2; contains(candidate); ++number) {
+        candidate = stem + " (" + std::to_string(number) + ")" + std::string(extension);
+    }
+    add(candidate);
+    return candidate;
+}
+
+}  // namespace tolvik::cli
