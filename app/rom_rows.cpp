@@ -1,12 +1,32 @@
 #include "app/rom_rows.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include "catalogue/rom_entry_maker.h"
 
 namespace tolvik {
 
+std::string doubtText(const RomEntry& entry) {
+    std::string text;
+    for (std::string_view note : entryNotes(entry)) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += note;
+    }
+    return text;
+}
+
+int RomRows::putRow(int index, const RomEntry& entry) {
+    const int row = dialog_.ListInsertString(listId_, index, makeRowText(entry.record));
+    dialog_.ListSetToolTip(listId_, row, doubtText(entry));
+    return row;
+}
+
 int RomRows::append(RomEntry entry) {
-    const int row = dialog_.ListAddString(listId_, makeRowText(entry.record));
+    const int row = putRow(-1, entry);
     entries_.push_back(std::move(entry));
     return row;
 }
@@ -24,7 +44,7 @@ void RomRows::exchangeWithNeighbour(int row, int neighbour) {
         return;
     }
     dialog_.ListDeleteString(listId_, neighbour);
-    dialog_.ListInsertString(listId_, row, makeRowText(at(neighbour).record));
+    putRow(row, at(neighbour));
     std::swap(at(row), at(neighbour));
 }
 
@@ -37,14 +57,14 @@ void RomRows::refreshText(int row) {
 void RomRows::setText(int row) {
     // A list row's text changes only by deleting and inserting it again.
     dialog_.ListDeleteString(listId_, row);
-    dialog_.ListInsertString(listId_, row, makeRowText(at(row).record));
+    putRow(row, at(row));
 }
 
 void RomRows::sort(const std::function<bool(const RomEntry&, const RomEntry&)>& before) {
     std::stable_sort(entries_.begin(), entries_.end(), before);
     dialog_.ListResetContent(listId_);
     for (const RomEntry& entry : entries_) {
-        dialog_.ListAddString(listId_, makeRowText(entry.record));
+        putRow(-1, entry);
     }
 }
 

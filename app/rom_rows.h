@@ -11,6 +11,9 @@
 
 namespace tolvik {
 
+// What the window says of a doubtful file, one note a line; empty for a file without doubts.
+std::string doubtText(const RomEntry& entry);
+
 class RomRows {
   public:
     RomRows(fw::CDialog& dialog, int listId) : dialog_(dialog), listId_(listId) {}
@@ -34,6 +37,9 @@ class RomRows {
 
   private:
     void setText(int row);
+    // Puts the entry's row at `index` (-1: at the end), with its text and its doubts as the tool
+    // tip; the row's index.
+    int putRow(int index, const RomEntry& entry);
 
     fw::CDialog& dialog_;
     int listId_;

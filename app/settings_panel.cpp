@@ -54,11 +54,14 @@ void BuilderDialog::showSelectedEntry() {
         for (int id : kPanelTexts) {
             SetDlgItemText(id, {});
         }
+        SetItemToolTip(ids::kFileName, {});
     } else {
         const GameRecord& record = entry->record;
         SetDlgItemText(ids::kName, std::string(record.nameView()));
         shownName_ = GetDlgItemText(ids::kName);
         SetDlgItemText(ids::kFileName, entry->fileName);
+        // Doubtful files are added as decided; the note says what to check, without a change of layout.
+        SetItemToolTip(ids::kFileName, doubtText(*entry));
         SetDlgItemText(ids::kRomSize, formatKilobytes(entry->bodySize));
         SetDlgItemText(ids::kAddress, formatAddress(record.autoscrollAddress));
         SetDlgItemText(ids::kAddress2, formatAddress(record.autoscrollAddress2));

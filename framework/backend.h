@@ -73,6 +73,8 @@ class DialogBackend {
     virtual void setFocus(int id) = 0;
     virtual int focusedControl() const = 0;  // 0 when no control of this window has the focus
     virtual void setButtonIcon(int id, int iconId) = 0;
+    // The text shown while the pointer rests on a control (empty: none).
+    virtual void setToolTip(int id, const std::string& text) = 0;
 
     // Edits: at most `maxBytes` bytes of the text's UTF-8 form, as the program stores it (0: no
     // limit). Typing past it is refused; a paste keeps the whole characters that fit. Text set by
@@ -89,6 +91,9 @@ class DialogBackend {
     virtual std::string listText(int id, int index) const = 0;
     virtual int listSelection(int id) const = 0;     // -1: none
     virtual void listSelect(int id, int index) = 0;  // out of range clears the selection
+    // The text shown while the pointer rests on a row (empty: none). It goes with the row: a row
+    // inserted later has none of its own until given one.
+    virtual void listSetToolTip(int id, int index, const std::string& text) = 0;
 
     // The backend's way to the owner's message table.
     intptr_t deliver(const MessageEvent& event);

@@ -171,6 +171,18 @@ void CDialog::LimitText(int id, int maxBytes) {
     }
 }
 
+void CDialog::SetItemToolTip(int id, const std::string& text) {
+    if (backend_) {
+        backend_->setToolTip(id, text);
+    }
+}
+
+void CDialog::ListSetToolTip(int id, int index, const std::string& text) {
+    if (backend_) {
+        backend_->listSetToolTip(id, index, text);
+    }
+}
+
 void CDialog::SetButtonIcon(int id, int iconId) {
     if (backend_) {
         backend_->setButtonIcon(id, iconId);

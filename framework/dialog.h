@@ -61,6 +61,8 @@ class CDialog {
     // At most `maxBytes` bytes of UTF-8 typed or pasted; a paste keeps the characters that fit.
     void LimitText(int id, int maxBytes);
     void SetButtonIcon(int id, int iconId);
+    // Shown while the pointer rests on the control; empty: none.
+    void SetItemToolTip(int id, const std::string& text);
     // Characters the edit refuses, typed or pasted.
     void SetRejectedCharacters(int id, const std::string& characters);
 
@@ -74,6 +76,8 @@ class CDialog {
     std::string ListGetText(int id, int index) const;
     int ListGetCurSel(int id) const;        // -1: none
     void ListSetCurSel(int id, int index);  // -1 clears the selection
+    // Shown while the pointer rests on the row; empty: none.
+    void ListSetToolTip(int id, int index, const std::string& text);
 
     // Routes a message to the table; used by the backend and by tests that send one directly.
     intptr_t SendMessage(const MessageEvent& event);

@@ -509,6 +509,20 @@ std::string QtDialogBackend::listText(int id, int index) const {
     return list != nullptr ? toUtf8(list->rowText(index)) : std::string();
 }
 
+void QtDialogBackend::listSetToolTip(int id, int index, const std::string& text) {
+    if (ListBox* list = listBox(id)) {
+        if (QListWidgetItem* row = list->item(index)) {
+            row->setToolTip(toQt(text));
+        }
+    }
+}
+
+void QtDialogBackend::setToolTip(int id, const std::string& text) {
+    if (QWidget* widget = control(id)) {
+        widget->setToolTip(toQt(text));
+    }
+}
+
 int QtDialogBackend::listSelection(int id) const {
     const ListBox* list = listBox(id);
     return list != nullptr ? list->selectedRow() : -1;

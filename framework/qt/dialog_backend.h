@@ -66,6 +66,8 @@ class QtDialogBackend final : public DialogBackend {
     void listReset(int id) override;
     int listCount(int id) const override;
     std::string listText(int id, int index) const override;
+    void listSetToolTip(int id, int index, const std::string& text) override;
+    void setToolTip(int id, const std::string& text) override;
     int listSelection(int id) const override;
     void listSelect(int id, int index) override;
 

@@ -10,10 +10,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include "framework/qt/controls.h"
@@ -80,6 +83,37 @@ void clickListRow(const fw::CDialog& dialog, int id, int row) {
     }
     const QRect rect = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+std::string toolTipOf(const fw::CDialog& dialog, int id, int row) {
+    QWidget* target = widget(dialog, id);
+    if (target == nullptr) {
+        return {};
+    }
+    QPoint at = target->rect().center();
+    if (row >= 0) {
+        auto* list = qobject_cast<QListWidget*>(target);
+        if (list == nullptr || list->item(row) == nullptr) {
+            ADD_FAILURE() << "list " << id << " has no row " << row;
+            return {};
+        }
+        target = list->viewport();
+        at = list->visualItemRect(list->item(row)).center();
+    }
+    // A tip still showing from an earlier request would read as this one's. A click anywhere
+    // takes it down at once (hideText() only starts a fade); this one reaches no widget.
+    const auto hideTip = [] {
+        QObject elsewhere;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&elsewhere, &press);
+    };
+    hideTip();
+    QHelpEvent request(QEvent::ToolTip, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &request);
+    const std::string text = QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    hideTip();
+    return text;
 }
 
 void focus(const fw::CDialog& dialog, int id) {
