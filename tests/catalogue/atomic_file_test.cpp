@@ -10,9 +10,11 @@
 #include <set>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "tests/common/temp_folder.h"
 
@@ -23,11 +25,13 @@ using testkit::TempFolder;
 
 const std::string kOld = "the old content, longer than what replaces it\r\n";
 
+#ifndef _WIN32  // POSIX file modes, umask and file size limits
 mode_t modeOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
+#endif
 
 TEST(AtomicFile, ReplacesTheWholeFile) {
     TempFolder folder;
@@ -65,6 +69,7 @@ TEST(AtomicFile, OverwritePastTheEndFailsTheWholeWrite) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"image"});
 }
 
+#ifndef _WIN32  // POSIX file modes, umask and file size limits
 TEST(AtomicFile, NewFileGetsTheUmaskModeAndAReplacedFileKeepsItsMode) {
     TempFolder folder;
     const mode_t saved = ::umask(027);
@@ -78,6 +83,7 @@ TEST(AtomicFile, NewFileGetsTheUmaskModeAndAReplacedFileKeepsItsMode) {
     ASSERT_TRUE(writeFileAtomically(folder.file("kept"), "y", false));
     EXPECT_EQ(modeOf(folder.file("kept")), 0604u);
 }
+#endif
 
 TEST(AtomicFile, DroppedWithoutCommitLeavesTheTargetAlone) {
     TempFolder folder;
@@ -127,6 +133,7 @@ TEST(AtomicFile, TargetThatIsAFolderFailsAtTheRename) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 }
 
+#ifndef _WIN32  // POSIX file modes, umask and file size limits
 TEST(AtomicFile, FullDeviceLeavesTheOldFile) {
     // A file size limit makes the writes fail part-way, as a full disk does, even for root.
     TempFolder folder;
@@ -150,7 +157,9 @@ TEST(AtomicFile, FullDeviceLeavesTheOldFile) {
     EXPECT_EQ(folder.get("target"), kOld);
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 }
+#endif
 
+#ifndef _WIN32  // POSIX file modes, umask and file size limits
 TEST(AtomicFile, ReadOnlyFolderFails) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders";
@@ -164,6 +173,24 @@ TEST(AtomicFile, ReadOnlyFolderFails) {
     EXPECT_EQ(folder.get("target"), kOld);
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 }
+#endif
+
+#ifdef _WIN32
+// Replacing a file over its read-only attribute would undo what the user asked for.
+TEST(AtomicFile, ReadOnlyTargetIsRefusedAndKept) {
+    TempFolder folder;
+    folder.put("target", kOld);
+    const auto target = folder.path() / "target";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const bool written = writeFileAtomically(folder.file("target"), "new");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(folder.get("target"), kOld);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
+}
+#endif
 
 TEST(ReadWholeFile, ReadsEveryByte) {
     TempFolder folder;
@@ -178,7 +205,7 @@ TEST(ReadWholeFile, FailsOnMissingFileOrFolderAndKeepsTheString) {
     TempFolder folder;
     std::string content = "kept";
     EXPECT_FALSE(readWholeFile(folder.file("missing"), content));
-    EXPECT_FALSE(readWholeFile(folder.path(), content));
+    EXPECT_FALSE(readWholeFile(folder.pathText(), content));
     EXPECT_EQ(content, "kept");
 }
 

@@ -55,7 +55,7 @@ TEST(RomEntryMaker, NameFromAnOddFileNameSurvivesTheDatabaseFile) {
     const std::string fileName = "a\n87654321|evil.smc";
     folder.put(fileName, std::string(0x8000, '\x5a'));
     GameDatabase database;
-    const auto made = makeRomEntry(database, std::make_shared<const std::string>(folder.path()), fileName);
+    const auto made = makeRomEntry(database, std::make_shared<const std::string>(folder.pathText()), fileName);
     ASSERT_TRUE(made);
 
     GameDatabase reloaded;
@@ -70,7 +70,7 @@ TEST(RomEntryMaker, NameFromAnOddFileNameSurvivesTheDatabaseFile) {
 class RomEntryMakerTest : public ::testing::Test {
   protected:
     TempFolder folder;
-    std::shared_ptr<const std::string> directory = std::make_shared<const std::string>(folder.path());
+    std::shared_ptr<const std::string> directory = std::make_shared<const std::string>(folder.pathText());
     GameDatabase database;
 };
 

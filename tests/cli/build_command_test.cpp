@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "cli_test_support.h"
 #include "image/emulator_image.h"
@@ -262,6 +264,7 @@ TEST_F(BuildCommand, DatabasePathThatIsAFolderStillWritesTheImageButFails) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "db"));
 }
 
+#ifndef _WIN32  // file modes
 TEST_F(BuildCommand, DatabaseThatCannotBeReadIsNotOverwritten) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
@@ -274,6 +277,7 @@ TEST_F(BuildCommand, DatabaseThatCannotBeReadIsNotOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Tolvik.ds.gba"));
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database);
 }
+#endif
 
 }  // namespace
 }  // namespace tolvik::cli::test

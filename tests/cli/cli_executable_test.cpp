@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "catalogue/utf16_win32.h"
+#else
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "cli_test_support.h"
 #include "json_reader.h"
@@ -19,6 +25,80 @@ struct ProcessRun {
     std::string out, err;
 };
 
+#ifdef _WIN32
+// One argument quoted the way the C runtime's command-line parser takes it back apart.
+std::wstring quoted(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+
+// The executable sits beside the test program's folder; its path is given relative to it.
+std::wstring executablePath() {
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    std::wstring folder(self, length);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    return folder + widen(TOLVIK_CLI_EXECUTABLE);
+}
+
+HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs the executable in `folder` from a UTF-16 command line, as Explorer or a console would;
+// stdout and stderr go to files of `capture`.
+ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
+                         const TempFolder& capture) {
+    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    const std::wstring program = executablePath();
+    std::wstring commandLine = quoted(program);
+    for (const std::string& arg : args) {
+        commandLine += L" " + quoted(widen(arg));
+    }
+    HANDLE out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE in = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    ProcessRun run;
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       widen(folder.pathText()).c_str(), &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.status = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        ADD_FAILURE() << "could not start " << narrow(program) << " (error " << GetLastError() << ")";
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    CloseHandle(in);
+    run.out = readFile(outPath).value_or("");
+    run.err = readFile(errPath).value_or("");
+    return run;
+}
+#else
 // Runs the executable in `folder`; stdout and stderr go to files of `capture`.
 ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
                          const TempFolder& capture) {
@@ -48,6 +128,8 @@ ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder&
     run.err = readFile(errPath).value_or("");
     return run;
 }
+
+#endif
 
 class Executable : public testing::Test {
   protected:
@@ -100,6 +182,7 @@ TEST_F(Executable, ExitStatusesOfUsageHelpAndVersion) {
     EXPECT_EQ(runExecutable({}, folder, capture).status, 2);
 }
 
+#ifndef _WIN32  // a pseudo-terminal
 // With stderr on a terminal the build shows its progress line there.
 TEST_F(Executable, ProgressLineOnATerminal) {
     int master = -1;
@@ -130,6 +213,7 @@ TEST_F(Executable, ProgressLineOnATerminal) {
     EXPECT_NE(terminal.find("Writing game 2 of 2: "), std::string::npos) << terminal;
     EXPECT_NE(terminal.find("Wrote 2 games"), std::string::npos) << terminal;
 }
+#endif
 
 }  // namespace
 }  // namespace tolvik::cli::test

@@ -13,29 +13,41 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/path_text.h"
+
 namespace tolvik::testkit {
 
 using Bytes = std::vector<uint8_t>;
 
+// A path as the tests hold it: a std::filesystem path, or UTF-8 text as the program takes it
+// (which a plain conversion would read in the ANSI code page on Windows).
+struct FilePath {
+    FilePath(const std::filesystem::path& path) : path(path) {}
+    FilePath(const std::string& utf8) : path(toFsPath(utf8)) {}
+    FilePath(const char* utf8) : path(toFsPath(utf8)) {}
+    std::filesystem::path path;
+};
+
 // A fixture file that cannot be written fails the test here rather than later, far from the cause.
-inline bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
+inline bool writeFile(const FilePath& file, std::string_view bytes) {
+    const std::filesystem::path& path = file.path;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        ADD_FAILURE() << "could not write " << path.string();
+        ADD_FAILURE() << "could not write " << fromFsPath(path);
         return false;
     }
     return true;
 }
 
-inline bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+inline bool writeFile(const FilePath& path, const Bytes& bytes) {
     return writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Nothing when the file cannot be opened, so a test can tell a missing file from an empty one.
-inline std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+inline std::optional<std::string> readFile(const FilePath& path) {
+    std::ifstream in(path.path, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
@@ -43,11 +55,11 @@ inline std::optional<std::string> readFile(const std::filesystem::path& path) {
 }
 
 // The file's bytes, or none when it cannot be read.
-inline std::string readText(const std::filesystem::path& path) {
+inline std::string readText(const FilePath& path) {
     return readFile(path).value_or(std::string());
 }
 
-inline Bytes readBytes(const std::filesystem::path& path) {
+inline Bytes readBytes(const FilePath& path) {
     const std::string text = readText(path);
     return Bytes(text.begin(), text.end());
 }
@@ -60,7 +72,7 @@ inline Bytes toBytes(std::string_view text) {
 inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(folder)) {
-        names.insert(item.path().filename().string());
+        names.insert(fromFsPath(item.path().filename()));
     }
     return names;
 }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "catalogue/path_text.h"
 #include "tests/common/files.h"
 
 namespace tolvik::testkit {
@@ -45,16 +46,18 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    // The folder, and paths in it, as the program takes them: UTF-8 text, whatever the platform.
+    std::string pathText() const { return fromFsPath(path_); }
+    std::string file(std::string_view name) const { return fromFsPath(path_ / toFsPath(name)); }
     // A path inside the folder whose parent folders exist.
     std::string fileIn(std::string_view relative) const {
-        const std::filesystem::path full = path_ / relative;
+        const std::filesystem::path full = path_ / toFsPath(relative);
         std::filesystem::create_directories(full.parent_path());
-        return full.string();
+        return fromFsPath(full);
     }
 
-    void put(std::string_view name, std::string_view bytes) const { writeFile(path_ / name, bytes); }
-    std::string get(std::string_view name) const { return readText(path_ / name); }
+    void put(std::string_view name, std::string_view bytes) const { writeFile(path_ / toFsPath(name), bytes); }
+    std::string get(std::string_view name) const { return readText(path_ / toFsPath(name)); }
     std::set<std::string> names() const { return namesIn(path_); }
 
   private:

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -21,21 +23,25 @@
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 #include "image_test_support.h"
+#ifndef _WIN32
 #include "tests/common/tmpfs_mount.h"
+#endif
 
 namespace tolvik {
 namespace {
 
 using namespace test;
+#ifndef _WIN32
 using testkit::TmpfsMount;
+#endif
 
 TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
     TempFolder temp;
     writeFile(temp.file("a.smc"), patternBytes(100, 1));  // block of 64 + 100
     writeFile(temp.file("b.smc"), patternBytes(40, 2));   // block of 64 + 40
     writeFile(temp.file("small.bin"), patternBytes(9, 3));
-    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a"),
-                                           makeEntry(temp.path(), "b.smc", "b")};
+    const std::vector<RomEntry> entries = {makeEntry(temp.pathText(), "a.smc", "a"),
+                                           makeEntry(temp.pathText(), "b.smc", "b")};
     const uint64_t kE = builtinEmulatorImage().size();
     const struct {
         const char* what;
@@ -74,7 +80,7 @@ TEST(CompilationFailure, ASinkThatFailsStopsTheBuildWithTheMessage) {
 TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
     TempFolder temp;
     writeFile(temp.file("a.smc"), patternBytes(100, 1));
-    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
+    const std::vector<RomEntry> entries = {makeEntry(temp.pathText(), "a.smc", "a")};
     const std::string output = temp.file("no-such-folder/Tolvik.ds.gba");
     int announced = 0;
     CompilationRequest r = requestFor(entries, output, "");
@@ -95,18 +101,17 @@ TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) 
     TempFolder temp;
     const std::string huge = temp.file("huge.smc");
     {
-        const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        const bool sized = ::ftruncate(fd, off_t{3} << 30) == 0;
-        ::close(fd);
-        if (!sized) {
+        writeFile(huge, "");
+        std::error_code error;
+        std::filesystem::resize_file(temp.path() / "huge.smc", uint64_t{3} << 30, error);
+        if (error) {
             GTEST_SKIP() << "this file system does not take a 3 GiB sparse file";
         }
     }
     const Bytes previous = patternBytes(3000, 7);
     const std::string output = temp.file("Tolvik.ds.gba");
     writeFile(output, previous);
-    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "huge.smc", "huge")};
+    const std::vector<RomEntry> entries = {makeEntry(temp.pathText(), "huge.smc", "huge")};
 
     const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
 
@@ -116,6 +121,7 @@ TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) 
     EXPECT_EQ(temp.names(), (std::set<std::string>{"Tolvik.ds.gba", "huge.smc"}));
 }
 
+#ifndef _WIN32  // fork, address-space limits and tmpfs mounts
 // The allocation fails for real in a child process whose address space is capped.
 TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -136,7 +142,7 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
             GTEST_SKIP() << "this file system does not take a 1 GiB sparse file";
         }
     }
-    const RomEntry entry = makeEntry(temp.path(), "big.smc", "big");
+    const RomEntry entry = makeEntry(temp.pathText(), "big.smc", "big");
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -176,7 +182,7 @@ TEST(CompilationFailure, AFullDeviceFailsTheBuildAndKeepsThePreviousImage) {
     }
     // More than the 64 KiB device holds, whatever emulator image is built in.
     writeFile(temp.file("a.smc"), patternBytes(128 * 1024, 1));
-    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
+    const std::vector<RomEntry> entries = {makeEntry(temp.pathText(), "a.smc", "a")};
     const std::string output = temp.file("small/Tolvik.ds.gba");
     const Bytes previous = patternBytes(2000, 4);
     writeFile(output, previous);
@@ -196,7 +202,7 @@ TEST(CompilationFailure, AReadOnlyFolderFailsBeforeAnythingIsWritten) {
         GTEST_SKIP() << "needs root and a tmpfs mount";
     }
     writeFile(temp.file("a.smc"), patternBytes(100, 1));
-    const std::vector<RomEntry> entries = {makeEntry(temp.path(), "a.smc", "a")};
+    const std::vector<RomEntry> entries = {makeEntry(temp.pathText(), "a.smc", "a")};
     const std::string output = temp.file("ro/Tolvik.ds.gba");
     const Bytes previous = patternBytes(2000, 4);
     writeFile(output, previous);
@@ -208,6 +214,7 @@ TEST(CompilationFailure, AReadOnlyFolderFailsBeforeAnythingIsWritten) {
     EXPECT_TRUE(result.rowsWritten.empty());
     EXPECT_EQ(readBytes(output), previous);
 }
+#endif
 
 }  // namespace
 }  // namespace tolvik

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -99,6 +101,7 @@ TEST(ProfileFile, WriteWhereAFolderStandsFails) {
     EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", ""));
 }
 
+#ifndef _WIN32  // file modes, and fork to drop root's rights
 // Runs `body` as an ordinary user: permissions do not stop root, so root runs it in a child
 // process that has given up its rights. Returns what `body` returned; a child that ends any other
 // way fails the test.
@@ -156,5 +159,6 @@ TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
     ::chmod(file.c_str(), 0644);
     EXPECT_EQ(readText(file), before);
 }
+#endif
 
 }  // namespace

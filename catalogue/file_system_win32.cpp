@@ -1,0 +1,244 @@
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "catalogue/file_system.h"
+#include "catalogue/path_text.h"
+#include "catalogue/utf16_win32.h"
+
+namespace tolvik {
+
+namespace {
+
+// ReadFile and WriteFile take 32-bit lengths; larger requests go in pieces of this size.
+constexpr std::size_t kMaxPiece = 1u << 30;
+
+HANDLE handleOf(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+std::intptr_t valueOf(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
+}
+
+OVERLAPPED at(uint64_t offset) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return where;
+}
+
+bool isMissingError(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+           error == ERROR_BAD_NETPATH || error == ERROR_DIRECTORY || error == ERROR_INVALID_DRIVE;
+}
+
+std::optional<FileInfo> infoOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION details{};
+    const DWORD type = ::GetFileType(handle);
+    FileInfo info;
+    if (type != FILE_TYPE_DISK) {
+        info.kind = FileKind::Other;  // a console, a pipe, a device
+        return info;
+    }
+    if (!::GetFileInformationByHandle(handle, &details)) {
+        return std::nullopt;
+    }
+    if (details.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        info.kind = FileKind::Folder;
+    } else {
+        info.kind = FileKind::Regular;
+        info.size = (uint64_t{details.nFileSizeHigh} << 32) | details.nFileSizeLow;
+    }
+    info.identity.volume = details.dwVolumeSerialNumber;
+    info.identity.index = (uint64_t{details.nFileIndexHigh} << 32) | details.nFileIndexLow;
+    return info;
+}
+
+// Opening for reading shares everything, so a file another program holds open still reads.
+// Folders open too (backup semantics), as they do with open() on POSIX.
+HANDLE openShared(const std::string& path, DWORD access) {
+    if (path.empty()) {
+        ::SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A name no other file in the folder has yet; CREATE_NEW settles any race.
+std::string tempNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const uint64_t seed = (uint64_t{::GetCurrentProcessId()} << 32) ^ ::GetTickCount64() ^
+                          (uint64_t{counter.fetch_add(1)} * 0x9E3779B97F4A7C15ull);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = target + ".tmp-";
+    uint64_t rest = seed;
+    for (int i = 0; i < 6; ++i) {
+        name.push_back(digits[rest % 36]);
+        rest /= 36;
+    }
+    return name;
+}
+
+}  // namespace
+
+std::optional<FileInfo> queryFile(const std::string& path) {
+    const HANDLE handle = openShared(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (isMissingError(error)) {
+            return FileInfo{};
+        }
+        // Opened by someone without sharing (a page file, a locked file): it is there, even so.
+        const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            FileInfo info;
+            info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Other;
+            return info;
+        }
+        return std::nullopt;
+    }
+    const auto info = infoOf(handle);
+    ::CloseHandle(handle);
+    return info;
+}
+
+InputFile InputFile::open(const std::string& path) {
+    const HANDLE handle = openShared(path, GENERIC_READ);
+    return handle == INVALID_HANDLE_VALUE ? InputFile() : InputFile(valueOf(handle));
+}
+
+std::optional<FileInfo> InputFile::info() const {
+    if (!isOpen()) {
+        return std::nullopt;
+    }
+    return infoOf(handleOf(handle_));
+}
+
+std::optional<std::size_t> InputFile::readAt(uint64_t offset, void* buffer, std::size_t length) const {
+    if (!isOpen()) {
+        return std::nullopt;
+    }
+    const bool seekable = ::GetFileType(handleOf(handle_)) == FILE_TYPE_DISK;
+    char* bytes = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < length) {
+        const DWORD piece = static_cast<DWORD>(std::min(length - got, kMaxPiece));
+        DWORD done = 0;
+        OVERLAPPED where = at(offset + got);
+        if (!::ReadFile(handleOf(handle_), bytes + got, piece, &done, seekable ? &where : nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
+                break;
+            }
+            return std::nullopt;
+        }
+        if (done == 0) {
+            break;
+        }
+        got += done;
+    }
+    return got;
+}
+
+void InputFile::close() {
+    if (isOpen()) {
+        ::CloseHandle(handleOf(handle_));
+        handle_ = kNoHandle;
+    }
+}
+
+bool TempFile::create(const std::string& target) {
+    if (isOpen() || target.empty()) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = tempNameFor(target);
+        const HANDLE handle = ::CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            target_ = target;
+            path_ = std::move(name);
+            handle_ = valueOf(handle);
+            end_ = 0;
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool TempFile::write(const void* data, std::size_t length) {
+    return writeAt(end_, data, length);
+}
+
+bool TempFile::writeAt(uint64_t offset, const void* data, std::size_t length) {
+    if (!isOpen() || offset > end_) {
+        return false;
+    }
+    // Every write names its offset, so a write in the middle never moves where the next append goes.
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < length) {
+        const DWORD piece = static_cast<DWORD>(std::min(length - done, kMaxPiece));
+        DWORD written = 0;
+        OVERLAPPED where = at(offset + done);
+        if (!::WriteFile(handleOf(handle_), bytes + done, piece, &written, &where) || written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    if (offset + length > end_) {
+        end_ = offset + length;
+    }
+    return true;
+}
+
+bool TempFile::replaceTarget(bool durable) {
+    if (!isOpen()) {
+        return false;
+    }
+    bool ok = !durable || ::FlushFileBuffers(handleOf(handle_));
+    if (!::CloseHandle(handleOf(handle_))) {
+        ok = false;
+    }
+    handle_ = kNoHandle;
+    // Unlike rename() on POSIX, a plain move refuses to replace; a read-only target still refuses,
+    // which is what the user set it read-only for.
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (ok && !::MoveFileExW(widen(path_).c_str(), widen(target_).c_str(), flags)) {
+        ok = false;
+    }
+    if (!ok) {
+        discard();
+        return false;
+    }
+    path_.clear();
+    return true;
+}
+
+void TempFile::discard() {
+    if (isOpen()) {
+        ::CloseHandle(handleOf(handle_));
+        handle_ = kNoHandle;
+    }
+    if (!path_.empty()) {
+        ::DeleteFileW(widen(path_).c_str());
+        path_.clear();
+    }
+}
+
+std::filesystem::path toFsPath(std::string_view utf8) {
+    return std::filesystem::path(widen(utf8));
+}
+
+std::string fromFsPath(const std::filesystem::path& path) {
+    return narrow(path.native());
+}
+
+}  // namespace tolvik

@@ -1,0 +1,39 @@
+// The Windows entry point: the arguments come from the UTF-16 command line, so names in any
+// language reach the commands as UTF-8 whatever the ANSI code page is.
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "catalogue/utf16_win32.h"
+#include "cli/cli.h"
+
+namespace {
+
+bool isConsole(DWORD which) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(tolvik::narrow(argv[i]));
+    }
+    // The text is UTF-8 and its line ends are LF, as on every platform: what a command prints is
+    // the same bytes here, and a console shown UTF-8 draws the names right.
+    ::SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    tolvik::cli::CliContext context{std::cout, std::cerr, {}, isConsole(STD_ERROR_HANDLE)};
+    const int status = tolvik::cli::runCli(args, context);
+    std::cout.flush();
+    return std::cout.good() ? status : tolvik::cli::kExitFailure;
+}
