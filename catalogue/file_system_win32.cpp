@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -208,8 +209,12 @@ bool TempFile::replaceTarget(bool durable) {
         ok = false;
     }
     handle_ = kNoHandle;
-    // Unlike rename() on POSIX, a plain move refuses to replace; a read-only target still refuses,
-    // which is what the user set it read-only for.
+    // A read-only file is not replaced, which is what the user set it read-only for. Windows
+    // refuses the move itself, but not every implementation of its calls does, so it is asked first.
+    const DWORD attributes = ::GetFileAttributesW(widen(target_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        ok = false;
+    }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
     if (ok && !::MoveFileExW(widen(path_).c_str(), widen(target_).c_str(), flags)) {
         ok = false;

@@ -1,5 +1,5 @@
-// The scanner must agree with the C library's "%x" and "%i" conversions in the value stored and
-// in where the scan stops, so the C library is the oracle throughout.
+// The scanner must agree with C's "%x" and "%i" conversions in the value stored and in where the
+// scan stops, so the C library is the oracle throughout (see scanf_oracle.h for Windows).
 
 #include "catalogue/number_scan.h"
 
@@ -10,25 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/scanf_oracle.h"
+
 namespace tolvik {
 namespace {
 
 std::optional<ScannedNumber> libraryHex(const std::string& text, std::size_t pos) {
-    unsigned int value = 0;
-    int consumed = -1;
-    if (std::sscanf(text.c_str() + pos, "%x%n", &value, &consumed) != 1 || consumed < 0) {
-        return std::nullopt;
-    }
-    return ScannedNumber{value, pos + static_cast<std::size_t>(consumed)};
+    const auto n = testkit::oracleHex(text.substr(pos));
+    return n ? std::optional(ScannedNumber{n->value, pos + n->consumed}) : std::nullopt;
 }
 
 std::optional<ScannedNumber> libraryInteger(const std::string& text, std::size_t pos) {
-    int value = 0;
-    int consumed = -1;
-    if (std::sscanf(text.c_str() + pos, "%i%n", &value, &consumed) != 1 || consumed < 0) {
-        return std::nullopt;
-    }
-    return ScannedNumber{static_cast<uint32_t>(value), pos + static_cast<std::size_t>(consumed)};
+    const auto n = testkit::oracleInteger(text.substr(pos));
+    return n ? std::optional(ScannedNumber{n->value, pos + n->consumed}) : std::nullopt;
 }
 
 std::string describe(const std::optional<ScannedNumber>& n) {

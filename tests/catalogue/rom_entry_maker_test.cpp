@@ -50,6 +50,7 @@ TEST(RomEntryMaker, DerivedNames) {
     }
 }
 
+#ifndef _WIN32  // '|' and line ends cannot be in a Windows file name
 TEST(RomEntryMaker, NameFromAnOddFileNameSurvivesTheDatabaseFile) {
     TempFolder folder;
     const std::string fileName = "a\n87654321|evil.smc";
@@ -66,6 +67,7 @@ TEST(RomEntryMaker, NameFromAnOddFileNameSurvivesTheDatabaseFile) {
     EXPECT_EQ(record.crc, made->entry.record.crc);
     EXPECT_EQ(record.nameView(), made->entry.record.nameView());
 }
+#endif
 
 class RomEntryMakerTest : public ::testing::Test {
   protected:

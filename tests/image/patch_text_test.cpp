@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/scanf_oracle.h"
+
 namespace tolvik {
 namespace {
 
@@ -137,9 +139,9 @@ TEST(ApplyPatchText, EntriesSeparatorsAndTheirConsequences) {
 // outside the body may change.
 TEST(ApplyPatchText, LongOffsetsTakeTheScannedValueAndStayInsideTheBody) {
     for (const char* text : {"|100000010=AB\n", "|FFFFFFFFFFFFFFFFFFFF=AB\n", "|-100000000=AB\n"}) {
-        unsigned int scanned = 0;
-        ASSERT_EQ(std::sscanf(text + 1, "%x", &scanned), 1);
-        const int32_t offset = static_cast<int32_t>(scanned);
+        const auto scanned = testkit::oracleHex(text + 1);
+        ASSERT_TRUE(scanned);
+        const int32_t offset = static_cast<int32_t>(scanned->value);
         std::map<int, uint8_t> changes;
         if (offset >= 0 && offset < 0x40) {
             changes[offset] = 0xAB;

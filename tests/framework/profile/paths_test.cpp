@@ -4,19 +4,31 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "catalogue/path_text.h"
 #include "framework/paths.h"
 
 namespace {
 
 using namespace tolvik::fw;
 
+// The path with the native separator: a full path name is given the way the system writes it.
+std::string native(std::string path) {
+    for (char& c : path) {
+        if (c == '/') {
+            c = tolvik::kPathSeparator;
+        }
+    }
+    return path;
+}
+
 class CurrentDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_ = std::filesystem::current_path();
         std::filesystem::current_path("/tmp");
-        here_ = std::filesystem::current_path().string();
+        here_ = tolvik::fromFsPath(std::filesystem::current_path());
     }
     void TearDown() override { std::filesystem::current_path(saved_); }
 
@@ -33,11 +45,24 @@ TEST_F(CurrentDirectory, FullPathNames) {
         std::string name;
         std::string expected;
     };
-    for (const Row& row :
-         {Row{"Tolvik.ini", here_ + "/Tolvik.ini"}, Row{"./a/../Tolvik.ini", here_ + "/Tolvik.ini"},
-          Row{"no/such/dir/x.dat", here_ + "/no/such/dir/x.dat"}, Row{".", here_},
-          Row{"/a/b/../c//d", "/a/c/d"}, Row{"/a/b/..", "/a"}, Row{"/a/b/", "/a/b"}, Row{"/", "/"},
-          Row{"/..", "/"}, Row{"", ""}}) {
+    std::vector<Row> rows = {
+        {"Tolvik.ini", here_ + native("/Tolvik.ini")},
+        {"./a/../Tolvik.ini", here_ + native("/Tolvik.ini")},
+        {"no/such/dir/x.dat", here_ + native("/no/such/dir/x.dat")},
+        {".", here_},
+        {"/a/b/../c//d", native("/a/c/d")},
+        {"/a/b/..", native("/a")},
+        {"/a/b/", native("/a/b")},
+        {"/", native("/")},
+        {"/..", native("/")},
+        {"", ""},
+    };
+#ifdef _WIN32
+    rows.push_back({"C:\\roms/sub\\..\\ゼルダ.smc", "C:\\roms\\ゼルダ.smc"});
+    rows.push_back({"D:/", "D:\\"});
+    rows.push_back({"sub\\données.dat", here_ + "\\sub\\données.dat"});
+#endif
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(GetFullPathName(row.name), row.expected);
     }
