@@ -100,6 +100,10 @@ TempFile::~TempFile() {
     discard();
 }
 
+bool TempFile::write(const void* data, std::size_t length) {
+    return writeAt(end_, data, length);
+}
+
 std::string currentDirectory() {
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);

@@ -168,10 +168,6 @@ bool TempFile::create(const std::string& target) {
     return true;
 }
 
-bool TempFile::write(const void* data, std::size_t length) {
-    return writeAt(end_, data, length);
-}
-
 bool TempFile::writeAt(uint64_t offset, const void* data, std::size_t length) {
     if (!isOpen() || offset > end_ || !writeAllAt(fdOf(handle_), offset, data, length)) {
         return false;

@@ -181,11 +181,13 @@ TEST(AtomicFile, ReadOnlyTargetIsRefusedAndKept) {
     TempFolder folder;
     folder.put("target", kOld);
     const auto target = folder.path() / "target";
-    std::filesystem::permissions(target, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                             std::filesystem::perms::others_write,
+    std::filesystem::permissions(target,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     const bool written = writeFileAtomically(folder.file("target"), "new");
-    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     EXPECT_FALSE(written);
     EXPECT_EQ(folder.get("target"), kOld);
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});

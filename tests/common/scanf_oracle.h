@@ -25,7 +25,8 @@ inline std::optional<OracleNumber> oracleHex(const std::string& text) {
         return std::nullopt;
     }
 #ifdef _WIN32
-    value = static_cast<uint32_t>(std::strtoull(text.substr(0, static_cast<std::size_t>(consumed)).c_str(), nullptr, 16));
+    value = static_cast<uint32_t>(
+        std::strtoull(text.substr(0, static_cast<std::size_t>(consumed)).c_str(), nullptr, 16));
 #endif
     return OracleNumber{value, static_cast<std::size_t>(consumed)};
 }

@@ -56,7 +56,9 @@ class TempFolder {
         return fromFsPath(full);
     }
 
-    void put(std::string_view name, std::string_view bytes) const { writeFile(path_ / toFsPath(name), bytes); }
+    void put(std::string_view name, std::string_view bytes) const {
+        writeFile(path_ / toFsPath(name), bytes);
+    }
     std::string get(std::string_view name) const { return readText(path_ / toFsPath(name)); }
     std::set<std::string> names() const { return namesIn(path_); }
 
