@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "catalogue/utf16_win32.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +20,9 @@
 #include <vector>
 
 #include "catalogue/game_database.h"
+#ifndef _WIN32
 #include "tests/common/child_process.h"
+#endif
 #include "tests/common/temp_folder.h"
 
 namespace tolvik {
@@ -181,6 +189,7 @@ TEST(DatabaseFile, LoadsTextAndRefusesWhatIsNot) {
     }
 }
 
+#ifndef _WIN32  // FIFOs, /dev/zero, file modes and forked children
 TEST(DatabaseFile, WhatIsNoRegularFileIsRefusedAtOnce) {
     TempFolder folder;
     const std::string fifo = folder.file("fifo.dat");
@@ -196,6 +205,30 @@ TEST(DatabaseFile, WhatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_NE(describeDatabaseLoad(DatabaseLoad::NotAFile, path).find(path), std::string::npos);
     }
 }
+#endif
+
+#ifdef _WIN32
+TEST(DatabaseFile, ADeviceIsRefusedAtOnce) {
+    GameDatabase database;
+    EXPECT_EQ(loadDatabase(database, "NUL"), DatabaseLoad::NotAFile);
+    EXPECT_TRUE(database.records.empty());
+}
+
+// Another program holding the file open without sharing: it is there, but it cannot be read.
+TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
+    TempFolder folder;
+    const std::string path = folder.file(kDatabaseFileName);
+    folder.put(kDatabaseFileName, joined("\r\n"));
+    const HANDLE held = CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    GameDatabase database;
+    const DatabaseLoad load = loadDatabase(database, path);
+    CloseHandle(held);
+    EXPECT_EQ(load, DatabaseLoad::Unreadable);
+    EXPECT_TRUE(database.records.empty());
+}
+#endif
 
 TEST(DatabaseFile, AFolderIsNoDatabase) {
     TempFolder folder;
@@ -204,6 +237,7 @@ TEST(DatabaseFile, AFolderIsNoDatabase) {
     EXPECT_EQ(loadDatabase(database, folder.file(kDatabaseFileName)), DatabaseLoad::Missing);
 }
 
+#ifndef _WIN32  // FIFOs, /dev/zero, file modes and forked children
 TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
     TempFolder folder;
     const std::string path = folder.file(kDatabaseFileName);
@@ -253,6 +287,7 @@ TEST(DatabaseFile, MemoryGrowsWithTheRecordsNotWithTheLines) {
     EXPECT_EQ(code, 0) << "1: not loaded, 2: wrong records, 91: an exception (bad_alloc), "
                        << testkit::kChildSetupFailed << ": no cap";
 }
+#endif
 
 }  // namespace
 }  // namespace tolvik

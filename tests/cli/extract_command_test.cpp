@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "catalogue/path_text.h"
 #include "cli/file_names.h"
 #include "cli_test_support.h"
 #include "json_reader.h"
@@ -69,6 +71,14 @@ class ExtractCommand : public testing::Test {
     TempFolder dir;
 };
 
+// Paths as the program prints them, with the native separator.
+std::vector<std::string> native(std::vector<std::string> paths) {
+    for (std::string& path : paths) {
+        std::replace(path.begin(), path.end(), '/', kPathSeparator);
+    }
+    return paths;
+}
+
 TEST_F(ExtractCommand, RebuildingTheExtractedFilesGivesTheSameImage) {
     const std::vector<Game> games = {
         {"plain.smc", {0x10000, false, 1, valid()}, "|Plain Game|1|0|0|0|64|0"},
@@ -83,7 +93,7 @@ TEST_F(ExtractCommand, RebuildingTheExtractedFilesGivesTheSameImage) {
         // An over-dump whose internal header says "no copier header" against the size rule.
         {"overdump.smc", {0x10000 + 600, false, 7, valid()}, "|Over|0|0|0|0|FFFFFFEC|0"},
         // Names no file system takes as they are, and names that collide.
-        {"con.smc", {64, false, 8, {}}, "|con|0|0|0|0|0|0"},
+        {"reserved.smc", {64, false, 8, {}}, "|con|0|0|0|0|0|0"},
         {"slash.smc", {68, false, 9, {}}, "|a/b|0|0|0|0|0|0"},
         {"dots.smc", {72, false, 10, {}}, "|Dots...|0|0|0|0|0|0"},
         {"same1.smc", {76, false, 11, {}}, "|Same|0|0|0|0|0|0"},
@@ -98,11 +108,10 @@ TEST_F(ExtractCommand, RebuildingTheExtractedFilesGivesTheSameImage) {
     const std::string again = roundTrip(&files);
     EXPECT_TRUE(first == again) << "the image built from the extracted files differs";
 
-    EXPECT_EQ(files, (std::vector<std::string>{"out/PLAIN GAME.smc", "out/HEADERED.smc", "out/ODD1.smc",
-                                               "out/ODD TWO.smc", "out/ODD THREE.smc", "out/TAIL.smc",
-                                               "out/OVER.smc", "out/CON_.smc", "out/A_B.smc", "out/DOTS.smc",
-                                               "out/SAME.smc", "out/SAME (2).smc", "out/CAF\xC3\xA9.smc",
-                                               "out/PLAIN GAME (2).smc"}));
+    EXPECT_EQ(files, native({"out/PLAIN GAME.smc", "out/HEADERED.smc", "out/ODD1.smc", "out/ODD TWO.smc",
+                             "out/ODD THREE.smc", "out/TAIL.smc", "out/OVER.smc", "out/CON_.smc",
+                             "out/A_B.smc", "out/DOTS.smc", "out/SAME.smc", "out/SAME (2).smc",
+                             "out/CAF\xC3\xA9.smc", "out/PLAIN GAME (2).smc"}));
     // The files hold the bodies: bare, or behind a blank copier header where only that reads back.
     EXPECT_EQ(readFile(dir.file("out/PLAIN GAME.smc")), romBody(games[0].rom));
     EXPECT_EQ(readFile(dir.file("out/HEADERED.smc")), romBody(games[1].rom));
@@ -153,7 +162,7 @@ TEST_F(ExtractCommand, MergesIntoTheDatabaseThereAndKeepsItsOtherGames) {
     writeFile(dir.file("out/PLAIN.smc"), "someone else's file");
     const CommandRun run = runCli({"extract", "--emulator-size=8", "--to", "out", "first.gba"}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "out/PLAIN (2).smc\n");
+    EXPECT_EQ(run.out, native({"out/PLAIN (2).smc"})[0] + "\n");
     EXPECT_EQ(readFile(dir.file("out/PLAIN.smc")), "someone else's file");
     const std::string database = readFile(dir.file("out/quorvane.dat")).value_or("");
     EXPECT_NE(database.find("0A1B2C3D|Other Game|3|0|0|0|64|0|10=AB\r\n"), std::string::npos) << database;

@@ -39,10 +39,11 @@ inline Bytes patternBytes(std::size_t size, uint8_t seed) {
     return bytes;
 }
 
-inline RomEntry makeEntry(const std::string& directory, const std::string& fileName, const std::string& name,
-                          int32_t headerSize = 0) {
+// `directory` as a std::filesystem path or as UTF-8 text.
+inline RomEntry makeEntry(const testkit::FilePath& directory, const std::string& fileName,
+                          const std::string& name, int32_t headerSize = 0) {
     RomEntry entry;
-    entry.directory = std::make_shared<const std::string>(directory);
+    entry.directory = std::make_shared<const std::string>(fromFsPath(directory.path));
     entry.fileName = fileName;
     entry.headerSize = headerSize;
     entry.record.setName(name);
