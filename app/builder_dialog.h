@@ -64,6 +64,12 @@ class BuilderDialog : public fw::CDialog {
 
     // rom_list.cpp
     void addRomEntry(const std::shared_ptr<const std::string>& directory, const std::string& fileName);
+    struct RomSource {
+        std::shared_ptr<const std::string> directory;
+        std::string fileName;
+    };
+    // One Add or drop: the files in order, with the wait cursor and, when it takes long, progress.
+    void addRomEntries(const std::vector<RomSource>& files);
     void onAddClicked();
     void onDropFiles(const fw::DropInfo& drop);
     void onRemoveClicked();

@@ -11,10 +11,24 @@
 #include "catalogue/game_database.h"
 #include "catalogue/path_text.h"
 #include "catalogue/rom_entry_maker.h"
+#include "framework/progress.h"
 
 namespace tolvik {
 
 namespace {}  // namespace
+
+void BuilderDialog::addRomEntries(const std::vector<RomSource>& files) {
+    // Each file is read whole for its CRC: many large ones take a while. The wait cursor shows at
+    // once, and a display with a way to stop once it takes long; what was added by then stays.
+    fw::CWaitCursor wait;
+    fw::CProgress progress(this, "Adding ROMs", static_cast<int>(files.size()));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!progress.step(static_cast<int>(i), "Reading " + files[i].fileName)) {
+            break;
+        }
+        addRomEntry(files[i].directory, files[i].fileName);
+    }
+}
 
 void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& directory,
                                 const std::string& fileName) {
@@ -58,9 +72,11 @@ void BuilderDialog::onAddClicked() {
     }
     // The chooser may end the folder in a separator; the remembered folder has none.
     auto directory = std::make_shared<const std::string>(withoutTrailingSeparators(chosen->directory));
+    std::vector<RomSource> files;
     for (const std::string& name : chosen->names) {
-        addRomEntry(directory, name);
+        files.push_back({directory, name});
     }
+    addRomEntries(files);
     settings_.storeRomDirectory(*directory);
 }
 
@@ -69,6 +85,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
     // string, as the files of one Add do.
     std::vector<std::shared_ptr<const std::string>> directories;
     std::shared_ptr<const std::string> first;
+    std::vector<RomSource> files;
     for (const std::string& path : drop.paths) {
         const std::size_t separator = lastSeparator(path);
         if (separator == std::string::npos) {
@@ -87,8 +104,9 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
         if (!first) {
             first = directory;
         }
-        addRomEntry(directory, path.substr(separator + 1));
+        files.push_back({directory, path.substr(separator + 1)});
     }
+    addRomEntries(files);
     // A drop in which no path named a folder leaves the remembered folder alone.
     if (first) {
         settings_.storeRomDirectory(*first);

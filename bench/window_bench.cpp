@@ -22,6 +22,7 @@
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
 #include "framework/messages.h"
+#include "framework/progress.h"
 #include "framework/services.h"
 
 namespace {
@@ -46,6 +47,10 @@ class AnsweringServices final : public fw::UiServices {
     }
     void beginWaitCursor() override {}
     void endWaitCursor() override {}
+    // Measured without a display.
+    std::unique_ptr<fw::ProgressDisplay> openProgress(fw::CDialog*, const std::string&) override {
+        return nullptr;
+    }
 
   private:
     fw::ChosenFiles answer_;

@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes and file choosers: the parts of the platform a test answers from a script.
+// Message boxes, file choosers, the wait cursor and progress displays: the parts of the platform a
+// test answers from a script.
 // The Qt backend installs its real implementation; tests install a fake with setServices().
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 namespace tolvik::fw {
 
 class CDialog;
+class ProgressDisplay;
 
 enum class MessageIcon { None, Error, Warning, Information };
 
@@ -19,8 +22,8 @@ struct FileChooserRecord {
     std::vector<std::pair<std::string, std::string>> filters;  // shown text, pattern
     int filterIndex = 0;  // 0: the first filter; the chooser stores back the 1-based one chosen
     std::string initialDirectory;
-    std::string fileName;       // the initial file name
-    std::string title;          // empty: the platform's default
+    std::string fileName;          // the initial file name
+    std::string title;             // empty: the platform's default
     std::string defaultExtension;  // added to a typed name without one (save chooser)
     bool multiSelect = false;
     bool fileMustExist = false;
@@ -34,7 +37,7 @@ struct ChosenFiles {
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
     // caption empty: the application's name. Returns the button pressed (IDOK).
     virtual int messageBox(CDialog* owner, const std::string& text, const std::string& caption,
@@ -44,6 +47,8 @@ public:
     virtual std::optional<std::string> chooseSaveFile(CDialog* owner, FileChooserRecord& record) = 0;
     virtual void beginWaitCursor() = 0;
     virtual void endWaitCursor() = 0;
+    // A progress display over `owner` (framework/progress.h), open until dropped; nullptr: none.
+    virtual std::unique_ptr<ProgressDisplay> openProgress(CDialog* owner, const std::string& caption) = 0;
 };
 
 UiServices& services();
@@ -56,7 +61,7 @@ int AfxMessageBox(CDialog* owner, const std::string& text, const std::string& ca
 
 // Shows the wait cursor for its lifetime.
 class CWaitCursor {
-public:
+  public:
     CWaitCursor() { services().beginWaitCursor(); }
     ~CWaitCursor() { services().endWaitCursor(); }
     CWaitCursor(const CWaitCursor&) = delete;

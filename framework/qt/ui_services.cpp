@@ -4,9 +4,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include "framework/backend.h"
 #include "framework/dialog.h"
+#include "framework/progress.h"
 #include "framework/qt/dialog_backend.h"
 #include "framework/qt/file_choosers.h"
 #include "framework/services.h"
@@ -33,6 +36,43 @@ QMessageBox::Icon toQt(MessageIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// A window-modal progress dialog: the owner takes no input while it is open, its stop button does.
+class QtProgressDisplay : public ProgressDisplay {
+  public:
+    QtProgressDisplay(QWidget* owner, const QString& caption) : dialog_(owner) {
+        dialog_.setWindowTitle(caption);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setCancelButtonText(QStringLiteral("Stop"));
+        // Shown and closed by this display alone, never by the dialog's own timing.
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        // Room for a long file name without the dialog changing its width from file to file.
+        dialog_.setMinimumWidth(dialog_.fontMetrics().averageCharWidth() * 60);
+        // The wait cursor stays over the owner; the stop button shows that it can be clicked.
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~QtProgressDisplay() override {
+        QGuiApplication::restoreOverrideCursor();
+        dialog_.close();
+    }
+
+    bool update(int done, int total, const std::string& text) override {
+        dialog_.setMaximum(total);
+        dialog_.setLabelText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (!dialog_.isVisible()) {
+            dialog_.show();
+        }
+        dialog_.setValue(done);
+        // Paints the display and takes the click on its stop button.
+        QCoreApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+  private:
+    QProgressDialog dialog_;
+};
 
 class QtUiServices : public UiServices {
   public:
@@ -70,6 +110,11 @@ class QtUiServices : public UiServices {
 
     void beginWaitCursor() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     void endWaitCursor() override { QGuiApplication::restoreOverrideCursor(); }
+
+    std::unique_ptr<ProgressDisplay> openProgress(CDialog* owner, const std::string& caption) override {
+        return std::make_unique<QtProgressDisplay>(
+            ownerWindow(owner), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
 };
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(SaveFromWindow, EmptyListDoesNothing) {
     test::click(*dialog, ids::kRemove);
     ASSERT_EQ(dialog->rowCount(), 0);
     const std::string settingsBefore = readText(folder.file("Tolvik.ini"));
+    const int waitsBefore = ui.waitCursorBegins();  // the Add's own
 
     // "Save..." is disabled with no row; the command itself must do nothing either.
     test::click(*dialog, ids::kSave);
@@ -160,7 +161,7 @@ TEST_F(SaveFromWindow, EmptyListDoesNothing) {
 
     EXPECT_TRUE(ui.saveCalls().empty());
     EXPECT_TRUE(ui.messageBoxes().empty());
-    EXPECT_EQ(ui.waitCursorBegins(), 0);
+    EXPECT_EQ(ui.waitCursorBegins(), waitsBefore);
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_FALSE(fs::exists(imagePath()));
     EXPECT_FALSE(fs::exists(folder.file("quorvane.dat")));

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <utility>
 
+#include "framework/backend.h"
+#include "framework/progress.h"
 #include "framework/qt/file_choosers.h"
 
 namespace tolvik::test {
@@ -95,7 +100,39 @@ std::optional<std::string> ScriptedServices::chooseSaveFile(fw::CDialog* /*owner
     return fw::qt::withDefaultExtension(*answer.value, record.defaultExtension);
 }
 
+// Records each update, then shows it on the toolkit's own display.
+class RecordedProgress : public fw::ProgressDisplay {
+  public:
+    RecordedProgress(ScriptedServices& owner, std::size_t index, std::unique_ptr<fw::ProgressDisplay> real)
+        : owner_(owner), index_(index), real_(std::move(real)) {}
+    ~RecordedProgress() override { owner_.progressCalls_[index_].closed = true; }
+
+    bool update(int done, int total, const std::string& text) override {
+        const ProgressUpdate update{done, total, text};
+        owner_.progressCalls_[index_].updates.push_back(update);
+        if (owner_.progressHook_) {
+            owner_.progressHook_(update);
+        }
+        return real_->update(done, total, text);
+    }
+
+  private:
+    ScriptedServices& owner_;
+    std::size_t index_;
+    std::unique_ptr<fw::ProgressDisplay> real_;
+};
+
+std::unique_ptr<fw::ProgressDisplay> ScriptedServices::openProgress(fw::CDialog* owner,
+                                                                    const std::string& caption) {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    progressCalls_.push_back({caption, cursor != nullptr && cursor->shape() == Qt::WaitCursor, {}, false});
+    calls_.push_back({"progress", progressCalls_.size() - 1});
+    return std::make_unique<RecordedProgress>(*this, progressCalls_.size() - 1,
+                                              fw::toolkitServices().openProgress(owner, caption));
+}
+
 void ScriptedServices::beginWaitCursor() {
+    fw::toolkitServices().beginWaitCursor();
     ++waitDepth_;
     ++waitBegins_;
     calls_.push_back({"beginWait", 0});
@@ -106,6 +143,7 @@ void ScriptedServices::endWaitCursor() {
         ADD_FAILURE() << "the wait cursor was ended without being begun";
     } else {
         --waitDepth_;
+        fw::toolkitServices().endWaitCursor();
     }
     calls_.push_back({"endWait", 0});
 }

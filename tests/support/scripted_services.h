@@ -1,7 +1,9 @@
 #pragma once
-// A stand-in for message boxes, file choosers and the wait cursor. A test queues the answers the
-// user would give; every call is recorded with the settings it was given. A call with no answer
-// queued fails the test, and so does an answer left unused when the fake goes away.
+// A stand-in for message boxes, file choosers, the wait cursor and progress displays. A test queues
+// the answers the user would give; every call is recorded with the settings it was given. A call
+// with no answer queued fails the test, and so does an answer left unused when the fake goes away.
+// The wait cursor and progress displays are also passed on to the toolkit's own, so that a test
+// sees the real cursor and can click the real display's stop button.
 //
 //     test::ScriptedServices ui;            // installed until the end of the scope
 //     ui.answerOpen({"/roms", {"a.smc"}});
@@ -10,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +32,20 @@ struct ChooserCall {
     fw::FileChooserRecord record;  // as the program handed it over
 };
 
-// Every call in order: "messageBox", "open", "save", "beginWait", "endWait".
+struct ProgressUpdate {
+    int done = 0;
+    int total = 0;
+    std::string text;
+};
+
+struct ProgressCall {
+    std::string caption;
+    bool underWaitCursor = false;  // the toolkit's wait cursor was showing when it opened
+    std::vector<ProgressUpdate> updates;
+    bool closed = false;
+};
+
+// Every call in order: "messageBox", "open", "save", "beginWait", "endWait", "progress".
 struct ServiceCall {
     std::string kind;
     size_t index = 0;  // into messageBoxes(), openCalls() or saveCalls(); 0 for the cursor
@@ -60,6 +76,12 @@ class ScriptedServices : public fw::UiServices {
     const std::vector<ServiceCall>& calls() const { return calls_; }
     int waitCursorDepth() const { return waitDepth_; }
     int waitCursorBegins() const { return waitBegins_; }
+    const std::vector<ProgressCall>& progressCalls() const { return progressCalls_; }
+    // Runs before each progress update reaches the real display (a test clicks its stop button
+    // from here).
+    void onProgressUpdate(std::function<void(const ProgressUpdate&)> hook) {
+        progressHook_ = std::move(hook);
+    }
 
     int messageBox(fw::CDialog* owner, const std::string& text, const std::string& caption,
                    fw::MessageIcon icon) override;
@@ -68,6 +90,8 @@ class ScriptedServices : public fw::UiServices {
     std::optional<std::string> chooseSaveFile(fw::CDialog* owner, fw::FileChooserRecord& record) override;
     void beginWaitCursor() override;
     void endWaitCursor() override;
+    std::unique_ptr<fw::ProgressDisplay> openProgress(fw::CDialog* owner,
+                                                      const std::string& caption) override;
 
   private:
     template <typename T>
@@ -86,6 +110,9 @@ class ScriptedServices : public fw::UiServices {
     std::vector<ServiceCall> calls_;
     int waitDepth_ = 0;
     int waitBegins_ = 0;
+    std::vector<ProgressCall> progressCalls_;
+    std::function<void(const ProgressUpdate&)> progressHook_;
+    friend class RecordedProgress;
 };
 
 }  // namespace tolvik::test
