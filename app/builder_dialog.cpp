@@ -139,9 +139,8 @@ std::string BuilderDialog::dataFilePath(const char* name) const {
 }
 
 void BuilderDialog::addRememberedList() {
-    const int count = settings_.rememberedCount();
-    for (int i = 0; i < count && i < kMaxRememberedRows; ++i) {
-        const std::string value = settings_.rememberedPath(i);
+    for (const RememberedRow& row : settings_.rememberedRows(kMaxRememberedRows)) {
+        const std::string& value = row.path;
         const std::size_t separator = lastSeparator(value);
         if (separator == std::string::npos) {
             continue;

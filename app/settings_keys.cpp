@@ -1,5 +1,7 @@
 #include "app/settings_keys.h"
 
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "framework/profile.h"
@@ -11,37 +13,84 @@ namespace {
 constexpr const char* kConfig = "config";
 constexpr const char* kRomList = "romlist";
 
+fw::ProfileText read(const std::string& path) {
+    fw::ProfileText text;
+    text.load(path);  // an unreadable file gives the defaults, as a missing one does
+    return text;
+}
+
+// Applies `change` to the file as it is now and writes it back once; an unreadable file is left
+// alone, as each key written alone would have left it.
+template <typename Change>
+void update(const std::string& path, const Change& change) {
+    fw::ProfileText text;
+    if (path.empty() || !text.load(path)) {
+        return;
+    }
+    change(text);
+    text.save(path);
+}
+
+// The index a row's key names: the key is the index written in decimal, nothing else.
+std::optional<int> rowIndex(std::string_view key) {
+    int index = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+    if (error != std::errc() || end != key.data() + key.size() || index < 0 || std::to_string(index) != key) {
+        return std::nullopt;
+    }
+    return index;
+}
+
 }  // namespace
 
 bool SettingsFile::rememberList() const {
-    return fw::GetPrivateProfileInt(kConfig, "savelist", 1, path_) != 0;
+    return read(path_).getInt(kConfig, "savelist", 1) != 0;
 }
 
 void SettingsFile::storeRememberList(bool remember) {
-    fw::WritePrivateProfileString(kConfig, "savelist", std::to_string(remember ? 1 : 0), path_);
+    update(path_, [remember](fw::ProfileText& text) {
+        text.set(kConfig, "savelist", std::to_string(remember ? 1 : 0));
+    });
 }
 
 std::string SettingsFile::romDirectory() const {
-    return fw::GetPrivateProfileString(kConfig, "romdir", ".", path_);
+    return read(path_).getString(kConfig, "romdir", ".");
 }
 
 void SettingsFile::storeRomDirectory(const std::string& directory) {
-    fw::WritePrivateProfileString(kConfig, "romdir", directory, path_);
+    update(path_, [&directory](fw::ProfileText& text) { text.set(kConfig, "romdir", directory); });
 }
 
 int SettingsFile::rememberedCount() const {
-    return fw::GetPrivateProfileInt(kRomList, "count", 0, path_);
+    return read(path_).getInt(kRomList, "count", 0);
 }
 
 std::string SettingsFile::rememberedPath(int index) const {
-    return fw::GetPrivateProfileString(kRomList, std::to_string(index), "", path_);
+    return read(path_).getString(kRomList, std::to_string(index), "");
+}
+
+std::vector<RememberedRow> SettingsFile::rememberedRows(int limit) const {
+    const fw::ProfileText text = read(path_);
+    const int end = std::min(text.getInt(kRomList, "count", 0), limit);
+    std::vector<RememberedRow> rows;
+    text.forEachKey(kRomList, [&rows, end](std::string_view key, std::string_view value) {
+        const auto index = rowIndex(key);
+        if (index && *index < end && !value.empty()) {
+            rows.push_back({*index, std::string(value)});
+        }
+    });
+    std::sort(rows.begin(), rows.end(),
+              [](const RememberedRow& a, const RememberedRow& b) { return a.index < b.index; });
+    return rows;
 }
 
 void SettingsFile::storeRememberedList(int count, const std::vector<RememberedRow>& rows) {
-    fw::WritePrivateProfileString(kRomList, "count", std::to_string(count), path_);
-    for (const RememberedRow& row : rows) {
-        fw::WritePrivateProfileString(kRomList, std::to_string(row.index), row.path, path_);
-    }
+    update(path_, [count, &rows](fw::ProfileText& text) {
+        text.set(kRomList, "count", std::to_string(count));
+        for (const RememberedRow& row : rows) {
+            text.set(kRomList, std::to_string(row.index), row.path);
+        }
+    });
 }
 
 }  // namespace tolvik

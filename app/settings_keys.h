@@ -1,6 +1,7 @@
 #pragma once
 // The keys of "Tolvik.ini": "config"/"savelist", "config"/"romdir", "romlist"/"count" and
-// "romlist"/N. Every read goes to the file; nothing is cached.
+// "romlist"/N. Nothing is cached: each call reads the file once, and each store writes it once,
+// safely, with all its keys, so a store cut short leaves the old file whole.
 
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class SettingsFile final {
     void storeRomDirectory(const std::string& directory);
     int rememberedCount() const;                  // "romlist"/"count", default 0
     std::string rememberedPath(int index) const;  // "romlist"/index, default ""
+    // The rows 0 to min(count, limit) - 1 that have a path, by index, from one read; costs what
+    // the keys present cost, whatever the count says.
+    std::vector<RememberedRow> rememberedRows(int limit) const;
 
     // "romlist"/"count" first, then each row's key in the order given; other keys of the section
     // keep their values.

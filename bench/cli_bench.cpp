@@ -9,8 +9,6 @@
 #include <libdeflate.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,7 +19,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/child_process.h"
 
 namespace {
 
@@ -82,34 +80,10 @@ RomSet& smallBuildSet() {
     return set;
 }
 
-// Runs `program` with `args`, its standard output into `output` (created or truncated) and its
-// standard error thrown away; true when it exits with 0.
-bool run(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return false;
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void runEach(benchmark::State& state, const RomSet& set, const std::string& program,
              const std::vector<std::string>& args, const std::string& output) {
     for (auto _ : state) {
-        if (!run(program, args, output)) {
+        if (!tolvik::bench::runProgram(program, args, output)) {
             state.SkipWithError((program + " failed").c_str());
             break;
         }

@@ -1,6 +1,7 @@
 #include "framework/profile.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/atomic_file.h"
@@ -211,6 +212,28 @@ int parseProfileInt(std::string_view s) {
     return static_cast<int>(value);
 }
 
+std::string lowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = asciiLower(c);
+    }
+    return lower;
+}
+
+bool hasLineEnd(std::string_view line) {
+    return !line.empty() && line.back() == '\n';
+}
+
+std::string_view withoutLineEnd(std::string_view line) {
+    if (hasLineEnd(line)) {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+    }
+    return line;
+}
+
 std::string keyLine(std::string_view key, std::string_view value) {
     std::string line;
     line.reserve(key.size() + value.size() + 3);
@@ -303,6 +326,160 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
         }
     }
     return writeFileAtomically(file, profileUpdate(content, section, key, value));
+}
+
+ProfileText::ProfileText(std::string_view text) {
+    blocks_.emplace_back();
+    for (const Line& line : splitLines(text)) {
+        std::string_view whole = text.substr(line.begin, line.end - line.begin);
+        const ParsedLine parsed = parseLine(withoutByteOrderMark(withoutLineEnd(whole), line.begin == 0));
+        if (parsed.kind == LineKind::Section) {
+            sections_[lowerName(parsed.name)].push_back(blocks_.size());
+            blocks_.emplace_back();
+            blocks_.back().isSection = true;
+            blocks_.back().lines.emplace_back(whole);
+            continue;
+        }
+        Block& block = blocks_.back();
+        const std::size_t index = block.lines.size();
+        block.lines.emplace_back(whole);
+        if (!trim(withoutLineEnd(whole)).empty()) {
+            block.lastFilled = index;
+        }
+        if (block.isSection && parsed.kind == LineKind::Key) {
+            block.keyLines.emplace(lowerName(parsed.name), index);  // the first of a name wins
+        }
+    }
+}
+
+bool ProfileText::load(const std::string& file) {
+    std::string content;
+    if (!readWholeFile(file, content)) {
+        const auto info = queryFile(file);
+        if (!info || info->kind != FileKind::Missing) {
+            return false;
+        }
+        content.clear();
+    }
+    *this = ProfileText(content);
+    return true;
+}
+
+bool ProfileText::save(const std::string& file) const {
+    return !file.empty() && writeFileAtomically(file, text());
+}
+
+std::string ProfileText::text() const {
+    std::size_t size = 0;
+    for (const Block& block : blocks_) {
+        for (const std::string& line : block.lines) {
+            size += line.size();
+        }
+    }
+    std::string out;
+    out.reserve(size);
+    for (const Block& block : blocks_) {
+        for (const std::string& line : block.lines) {
+            out += line;
+        }
+    }
+    return out;
+}
+
+std::string_view ProfileText::contentOf(std::size_t block, std::size_t line) const {
+    // Only the file's very first line can carry a byte-order mark.
+    return withoutByteOrderMark(withoutLineEnd(blocks_[block].lines[line]), block == 0 && line == 0);
+}
+
+std::optional<std::string> ProfileText::lookup(std::string_view section, std::string_view key) const {
+    const auto found = sections_.find(lowerName(trim(section)));
+    if (found == sections_.end()) {
+        return std::nullopt;
+    }
+    const std::string name = lowerName(trim(key));
+    for (std::size_t index : found->second) {
+        const Block& block = blocks_[index];
+        if (const auto line = block.keyLines.find(name); line != block.keyLines.end()) {
+            return std::string(parseLine(contentOf(index, line->second)).value);
+        }
+    }
+    return std::nullopt;
+}
+
+int ProfileText::getInt(std::string_view section, std::string_view key, int fallback) const {
+    const auto value = lookup(section, key);
+    return value ? parseProfileInt(*value) : fallback;
+}
+
+std::string ProfileText::getString(std::string_view section, std::string_view key,
+                                   std::string_view fallback) const {
+    return lookup(section, key).value_or(std::string(fallback));
+}
+
+bool ProfileText::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!representable(section, key, value)) {
+        return false;
+    }
+    const std::string sectionName = lowerName(trim(section));
+    const std::string name = lowerName(trim(key));
+    std::vector<std::size_t>& sameSections = sections_[sectionName];
+    for (std::size_t index : sameSections) {
+        Block& block = blocks_[index];
+        if (const auto line = block.keyLines.find(name); line != block.keyLines.end()) {
+            block.lines[line->second] = keyLine(key, value);
+            return true;
+        }
+    }
+    // A last line without its line end gets one before anything goes after it.
+    const auto endLine = [](std::string& line) {
+        if (!hasLineEnd(line)) {
+            line.append(kLineEnd);
+        }
+    };
+    if (!sameSections.empty()) {
+        // After the first such section's last line that is not blank; only blank lines follow it,
+        // so no key's line moves.
+        Block& block = blocks_[sameSections.front()];
+        endLine(block.lines[block.lastFilled]);
+        const std::size_t at = block.lastFilled + 1;
+        block.lines.insert(block.lines.begin() + static_cast<std::ptrdiff_t>(at), keyLine(key, value));
+        block.keyLines.emplace(name, at);
+        block.lastFilled = at;
+        return true;
+    }
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+        if (!block->lines.empty()) {
+            endLine(block->lines.back());
+            break;
+        }
+    }
+    sameSections.push_back(blocks_.size());
+    Block& added = blocks_.emplace_back();
+    added.isSection = true;
+    added.lines.push_back("[" + std::string(trim(section)) + "]" + std::string(kLineEnd));
+    added.lines.push_back(keyLine(key, value));
+    added.lastFilled = 1;
+    added.keyLines.emplace(name, 1);
+    return true;
+}
+
+void ProfileText::forEachKey(
+    std::string_view section,
+    const std::function<void(std::string_view key, std::string_view value)>& visit) const {
+    const auto found = sections_.find(lowerName(trim(section)));
+    if (found == sections_.end()) {
+        return;
+    }
+    std::unordered_set<std::string> seen;
+    for (std::size_t index : found->second) {
+        const Block& block = blocks_[index];
+        for (std::size_t line = 1; line < block.lines.size(); ++line) {
+            const ParsedLine parsed = parseLine(contentOf(index, line));
+            if (parsed.kind == LineKind::Key && seen.insert(lowerName(parsed.name)).second) {
+                visit(parsed.name, parsed.value);
+            }
+        }
+    }
 }
 
 }  // namespace tolvik::fw

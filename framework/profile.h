@@ -4,8 +4,13 @@
 // line, comment and section as it was, creates the key, section or file as needed, and replaces the
 // file safely. Files are written with CR LF; LF and CR LF are read.
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tolvik::fw {
 
@@ -14,16 +19,54 @@ namespace tolvik::fw {
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int fallback,
                          const std::string& file);
 // The whole value (no length cut), surrounding blanks trimmed; `fallback` when missing.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view fallback, const std::string& file);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view fallback,
+                                    const std::string& file);
 // False when the file could not be written; the old file is then unchanged.
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& file);
 
 // The same on text in memory, for the functions above and for tests.
-std::string profileLookup(std::string_view text, std::string_view section, std::string_view key,
-                          bool* found);
+std::string profileLookup(std::string_view text, std::string_view section, std::string_view key, bool* found);
 std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view value);
+
+// A profile file's text parsed once, for any number of reads and writes in memory and one write
+// back. Each read and write means what the functions above mean: a run of set() calls leaves the
+// text that the same run of profileUpdate calls gives, and lookups agree with profileLookup. A
+// write costs a lookup, not a pass over the text.
+class ProfileText {
+  public:
+    ProfileText() = default;
+    explicit ProfileText(std::string_view text);
+
+    // The file's text; a missing file is an empty text. False (and this text unchanged) when the
+    // file exists but cannot be read: writing it back would lose keys never seen.
+    bool load(const std::string& file);
+    // One safe replace of the whole file.
+    bool save(const std::string& file) const;
+    std::string text() const;
+
+    std::optional<std::string> lookup(std::string_view section, std::string_view key) const;
+    int getInt(std::string_view section, std::string_view key, int fallback) const;
+    std::string getString(std::string_view section, std::string_view key, std::string_view fallback) const;
+    // False, changing nothing, for names and values the file cannot hold.
+    bool set(std::string_view section, std::string_view key, std::string_view value);
+    // Each key the section holds, once, with the value a lookup gives, in the order of the file.
+    void forEachKey(std::string_view section,
+                    const std::function<void(std::string_view key, std::string_view value)>& visit) const;
+
+  private:
+    // A section line and the lines up to the next one; the first block holds the lines before any
+    // section and has no name.
+    struct Block {
+        std::vector<std::string> lines;  // each with its line end, if it had one
+        bool isSection = false;
+        std::size_t lastFilled = 0;                             // last line that is not blank
+        std::unordered_map<std::string, std::size_t> keyLines;  // lower-cased name: its first line
+    };
+    std::string_view contentOf(std::size_t block, std::size_t line) const;
+    std::vector<Block> blocks_;
+    std::unordered_map<std::string, std::vector<std::size_t>> sections_;  // lower-cased name: blocks
+};
 
 }  // namespace tolvik::fw

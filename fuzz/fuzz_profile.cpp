@@ -1,5 +1,5 @@
 // profileUpdate on any text: every other key keeps the value it had, the written key reads back,
-// and writing the same value again changes nothing.
+// and writing the same value again changes nothing; the text parsed once writes and reads the same.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,6 +16,7 @@ namespace {
 
 using tolvik::fuzz::printable;
 using tolvik::fw::profileLookup;
+using tolvik::fw::ProfileText;
 using tolvik::fw::profileUpdate;
 
 bool isBlank(char c) {
@@ -103,6 +104,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string updated = profileUpdate(text, section, key, value);
     const std::string where = "[" + printable(section) + "] " + printable(key) + "=" + printable(value) +
                               " into:\n" + printable(text) + "\ngave:\n" + printable(updated);
+
+    // The text parsed once gives the same bytes for this write, and for the same write after one to
+    // every key the text holds, as writing one key at a time.
+    ProfileText parsed(text);
+    parsed.set(section, key, value);
+    FUZZ_CHECK(parsed.text() == updated, "the parsed text wrote differently: " + where);
+    std::string oneAtATime = updated;
+    for (const auto& [otherSection, otherKey] : candidateKeys(text)) {
+        oneAtATime = profileUpdate(oneAtATime, otherSection, otherKey, "w");
+        parsed.set(otherSection, otherKey, "w");
+        oneAtATime = profileUpdate(oneAtATime, otherSection + "2", otherKey, "n");
+        parsed.set(otherSection + "2", otherKey, "n");
+    }
+    FUZZ_CHECK(parsed.text() == oneAtATime, "the parsed text differs after many writes: " + where);
+    for (const auto& [otherSection, otherKey] : candidateKeys(oneAtATime)) {
+        bool found = false;
+        const std::string value = profileLookup(oneAtATime, otherSection, otherKey, &found);
+        const auto parsedValue = parsed.lookup(otherSection, otherKey);
+        FUZZ_CHECK(parsedValue.has_value() == found && parsedValue.value_or("") == value,
+                   "the parsed text read [" + printable(otherSection) + "] " + printable(otherKey) +
+                       " differently: " + where);
+    }
 
     for (const auto& [otherSection, otherKey] : candidateKeys(text)) {
         if (sameName(otherSection, section) && sameName(otherKey, key)) {

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/settings_keys.h"
 #include "tests/common/files.h"
 #include "tests/common/temp_folder.h"
+#include "tests/common/tmpfs_mount.h"
 
 namespace {
 
+using tolvik::RememberedRow;
 using tolvik::SettingsFile;
+using tolvik::testkit::namesIn;
 using tolvik::testkit::readText;
 using tolvik::testkit::TempFolder;
+using tolvik::testkit::TmpfsMount;
 using tolvik::testkit::writeFile;
 
 TEST(SettingsFile, DefaultsWithoutAFile) {
@@ -80,6 +86,63 @@ TEST(SettingsFile, StoringAShorterListKeepsLaterKeys) {
     EXPECT_EQ(settings.rememberedCount(), 1);
     EXPECT_EQ(settings.rememberedPath(0), "/r/new.smc");
     EXPECT_EQ(settings.rememberedPath(2), "/r/2.smc");
+}
+
+// The rows read in one go are the ones each key read alone gives, by index: gaps, keys that only
+// look like indexes, a repeated section, and the count's cut.
+TEST(SettingsFile, RememberedRowsAreTheKeysReadOneByOne) {
+    TempFolder folder;
+    const SettingsFile settings(folder.file("Tolvik.ini"));
+    writeFile(
+        settings.path(),
+        "[romlist]\r\ncount=9\r\n5=/f.smc\r\n0=/a.smc\r\n05=/not five.smc\r\n+2=/not two.smc\r\n"
+        " 3 = /d.smc \r\n4=\r\n9=/past the count.smc\r\n-1=/negative.smc\r\n[config]\r\n6=/elsewhere.smc\r\n"
+        "[ROMLIST]\r\n7=/h.smc\r\n0=/shadowed.smc\r\n");
+    std::vector<RememberedRow> oneByOne;
+    for (int i = 0; i < settings.rememberedCount(); ++i) {
+        if (std::string path = settings.rememberedPath(i); !path.empty()) {
+            oneByOne.push_back({i, path});
+        }
+    }
+    const std::vector<RememberedRow> rows = settings.rememberedRows(1000);
+    ASSERT_EQ(rows.size(), oneByOne.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].index, oneByOne[i].index);
+        EXPECT_EQ(rows[i].path, oneByOne[i].path);
+    }
+    EXPECT_EQ(oneByOne.size(), 4u) << "0, 3, 5 and 7";
+    EXPECT_EQ(settings.rememberedRows(4).size(), 2u) << "the limit cuts like the count";
+}
+
+// A count far beyond the keys present reads only the keys present.
+TEST(SettingsFile, HugeCountGivesTheRowsPresent) {
+    TempFolder folder;
+    const SettingsFile settings(folder.file("Tolvik.ini"));
+    writeFile(settings.path(), "[romlist]\r\ncount=2147483647\r\n1=/b.smc\r\n");
+    const std::vector<RememberedRow> rows = settings.rememberedRows(2147483647);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].index, 1);
+    EXPECT_EQ(rows[0].path, "/b.smc");
+}
+
+// The list's keys go out in one safe write: when it cannot be finished (the device is full), the
+// old file is there whole, as a crash part way would leave it, and no temporary file is left.
+TEST(SettingsFile, ListThatCannotBeWrittenLeavesTheOldFileWhole) {
+    TempFolder folder;
+    TmpfsMount mount(folder.path() / "device", "size=64k");
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    }
+    const SettingsFile settings((folder.path() / "device" / "Tolvik.ini").string());
+    const std::string old = "; mine\r\n[romlist]\r\ncount=1\r\n0=/old.smc\r\n[config]\r\nsavelist=1\r\n";
+    writeFile(settings.path(), old);
+    std::vector<RememberedRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back({i, "/a long folder name for the list/game number " + std::to_string(i) + ".smc"});
+    }
+    SettingsFile(settings.path()).storeRememberedList(3000, rows);
+    EXPECT_EQ(readText(settings.path()), old);
+    EXPECT_EQ(namesIn(folder.path() / "device"), std::set<std::string>{"Tolvik.ini"});
 }
 
 }  // namespace
