@@ -121,6 +121,7 @@ bool BuilderDialog::OnInitDialog() {
     }
     if (IsDlgButtonChecked(ids::kRememberList)) {
         addRememberedList();
+        tellRefusals();
     }
     if (!start_.roms.empty()) {
         fw::DropInfo given{ids::kRomList, {}};

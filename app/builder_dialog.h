@@ -70,6 +70,8 @@ class BuilderDialog : public fw::CDialog {
     };
     // One Add or drop: the files in order, with the wait cursor and, when it takes long, progress.
     void addRomEntries(const std::vector<RomSource>& files);
+    // One message for the archives and members an Add, a drop or the start could not read.
+    void tellRefusals();
     void onAddClicked();
     void onDropFiles(const fw::DropInfo& drop);
     void onRemoveClicked();
@@ -97,6 +99,7 @@ class BuilderDialog : public fw::CDialog {
     int selectedIndex_ = -1;
     std::string shownName_;  // the name edit's text as showSelectedEntry left it
     int64_t sizeEstimate_ = 0;
+    std::vector<std::string> refusals_;  // what adding could not read, until it is told
     WindowStart start_;
     std::string workingDirectory_;
     std::string dataDirectory_;

@@ -32,22 +32,35 @@ void BuilderDialog::addRomEntries(const std::vector<RomSource>& files) {
 
 void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& directory,
                                 const std::string& fileName) {
-    std::optional<MadeEntry> made = makeRomEntry(database_, directory, fileName);
-    if (!made) {
+    // A zip archive gives a row for each ROM in it; one that cannot be read is told of afterwards.
+    MadeEntries made = makeRomEntries(database_, directory, fileName);
+    refusals_.insert(refusals_.end(), made.refusals.begin(), made.refusals.end());
+    for (MadeEntry& entry : made.entries) {
+        rows_.append(std::move(entry.entry));
+
+        // The whole rounded file counts, copier header included; removing the row takes back the
+        // body only, so 512 bytes of a headered file stay in the estimate.
+        sizeEstimate_ += entry.roundedSize + kRecordCost;
+        showTotal();
+
+        if (selectedIndex_ == -1) {
+            ListSetCurSel(ids::kRomList, 0);
+            selectedIndex_ = 0;
+            showSelectedEntry();
+        }
+    }
+}
+
+void BuilderDialog::tellRefusals() {
+    if (refusals_.empty()) {
         return;
     }
-    rows_.append(std::move(made->entry));
-
-    // The whole rounded file counts, copier header included; removing the row takes back the
-    // body only, so 512 bytes of a headered file stay in the estimate.
-    sizeEstimate_ += made->roundedSize + kRecordCost;
-    showTotal();
-
-    if (selectedIndex_ == -1) {
-        ListSetCurSel(ids::kRomList, 0);
-        selectedIndex_ = 0;
-        showSelectedEntry();
+    std::string text = refusals_.size() == 1 ? "This could not be added:" : "These could not be added:";
+    for (const std::string& refusal : refusals_) {
+        text += "\n" + refusal;
     }
+    refusals_.clear();
+    fw::AfxMessageBox(this, text, {}, fw::MessageIcon::Warning);
 }
 
 void BuilderDialog::onAddClicked() {
@@ -55,7 +68,7 @@ void BuilderDialog::onAddClicked() {
 
     // "*.SMC" stays first, as it always was; the second takes every name SNES files go by.
     chooser_.filters = {{"*.SMC", "*.SMC"},
-                        {"SNES ROMs (*.smc *.sfc *.swc *.fig)", "*.smc;*.sfc;*.swc;*.fig"},
+                        {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
                         {"*.*", "*.*"}};
     chooser_.fileName.clear();
     chooser_.initialDirectory = romDirectory;
@@ -78,6 +91,7 @@ void BuilderDialog::onAddClicked() {
     }
     addRomEntries(files);
     settings_.storeRomDirectory(*directory);
+    tellRefusals();
 }
 
 void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
@@ -111,6 +125,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
     if (first) {
         settings_.storeRomDirectory(*first);
     }
+    tellRefusals();
 }
 
 void BuilderDialog::onRemoveClicked() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "catalogue/archive_file.h"
 #include "catalogue/file_system.h"
 #include "catalogue/path_text.h"
 #include "catalogue/rom_identification.h"
@@ -13,15 +14,62 @@ namespace tolvik {
 
 namespace {
 
-// A folder holds no ROM: only regular files count as opened.
-std::optional<RomInspection> inspectFile(const std::string& path) {
+// A folder holds no ROM: only regular files count as opened. A path into a zip archive is
+// inspected from the member's bytes; a member that cannot be read is refused with the reason.
+std::optional<RomInspection> inspectFile(const std::string& path, std::string* refusal) {
     FileInfo info;
     const InputFile file = openRegularFile(path, &info);
-    if (!file) {
+    if (file) {
+        // The CRC, the flags and later the body written to an image all follow the decided size.
+        return inspectRom(file, info.size);
+    }
+    const std::optional<ZipData> member = readArchivedRom(path);
+    if (!member) {
         return std::nullopt;
     }
-    // The CRC, the flags and later the body written to an image all follow the decided size.
-    return inspectRom(file, info.size);
+    if (!member->ok) {
+        if (refusal) {
+            *refusal = member->error;
+        }
+        return std::nullopt;
+    }
+    return inspectRomBytes(member->bytes);
+}
+
+// The name comes from the file's own name: a member of an archive may lie in a folder of it.
+std::string_view ownName(std::string_view fileName) {
+    const std::size_t slash = fileName.find_last_of("/");
+    const std::size_t separator = lastSeparator(fileName);
+    std::size_t cut = std::string_view::npos;
+    if (slash != std::string_view::npos && separator != std::string_view::npos) {
+        cut = std::max(slash, separator);
+    } else {
+        cut = slash != std::string_view::npos ? slash : separator;
+    }
+    return cut == std::string_view::npos ? fileName : fileName.substr(cut + 1);
+}
+
+MadeEntry entryFrom(GameDatabase& database, std::shared_ptr<const std::string> directory,
+                    const std::string& fileName, const RomInspection& inspection) {
+    MadeEntry made;
+    RomEntry& entry = made.entry;
+    entry.directory = std::move(directory);
+    entry.fileName = fileName;
+    entry.headerSize = inspection.header.headerSize;
+    entry.headerEvidence = inspection.header.evidence;
+    if (const GameRecord* known = findGameRecord(database, inspection.crc)) {
+        entry.record = *known;
+        made.known = true;
+    } else {
+        entry.record.crc = inspection.crc;
+        entry.record.flags = inspection.flags;
+        entry.record.setName(deriveGameName(ownName(fileName)));
+        storeGameRecord(database, entry);
+    }
+    entry.bodySize = inspection.roundedSize - entry.headerSize;
+    entry.record.romSize = static_cast<int32_t>(std::min<int64_t>(entry.bodySize, INT32_MAX));
+    made.roundedSize = inspection.roundedSize;
+    return made;
 }
 
 }  // namespace
@@ -52,30 +100,50 @@ std::string deriveGameName(std::string_view fileName) {
 }
 
 std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<const std::string> directory,
-                                      const std::string& fileName) {
-    const auto inspection =
-        inspectFile(joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName));
+                                      const std::string& fileName, std::string* refusal) {
+    const auto inspection = inspectFile(
+        joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName), refusal);
     if (!inspection) {
         return std::nullopt;
     }
-    MadeEntry made;
-    RomEntry& entry = made.entry;
-    entry.directory = std::move(directory);
-    entry.fileName = fileName;
-    entry.headerSize = inspection->header.headerSize;
-    entry.headerEvidence = inspection->header.evidence;
-    if (const GameRecord* known = findGameRecord(database, inspection->crc)) {
-        entry.record = *known;
-        made.known = true;
-    } else {
-        entry.record.crc = inspection->crc;
-        entry.record.flags = inspection->flags;
-        entry.record.setName(deriveGameName(fileName));
-        storeGameRecord(database, entry);
+    return entryFrom(database, std::move(directory), fileName, *inspection);
+}
+
+MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const std::string>& directory,
+                           const std::string& fileName) {
+    MadeEntries made;
+    const std::string path =
+        joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName);
+    const auto info = hasZipExtension(fileName) ? queryFile(path) : std::nullopt;
+    if (!info || info->kind != FileKind::Regular) {
+        std::string refusal;
+        if (auto entry = makeRomEntry(database, directory, fileName, &refusal)) {
+            made.entries.push_back(std::move(*entry));
+        } else if (!refusal.empty()) {
+            made.refusals.push_back(std::move(refusal));
+        }
+        return made;
     }
-    entry.bodySize = inspection->roundedSize - entry.headerSize;
-    entry.record.romSize = static_cast<int32_t>(std::min<int64_t>(entry.bodySize, INT32_MAX));
-    made.roundedSize = inspection->roundedSize;
+    // A zip archive: each ROM in it is a row, the archive's path standing as its folder.
+    ArchiveFile archive;
+    if (!archive.open(path)) {
+        made.refusals.push_back(archive.error());
+        return made;
+    }
+    const std::vector<const ZipMember*> roms = romMembers(archive.listing());
+    if (roms.empty()) {
+        made.refusals.push_back(path + ": holds no SNES ROM (.smc, .sfc, .swc or .fig)");
+        return made;
+    }
+    const auto archivePath = std::make_shared<const std::string>(path);
+    for (const ZipMember* member : roms) {
+        const ZipData data = archive.read(*member);
+        if (!data.ok) {
+            made.refusals.push_back(data.error);
+            continue;
+        }
+        made.entries.push_back(entryFrom(database, archivePath, member->name, inspectRomBytes(data.bytes)));
+    }
     return made;
 }
 

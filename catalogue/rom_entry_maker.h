@@ -26,9 +26,21 @@ std::string deriveGameName(std::string_view fileName);
 // Opens directory/fileName, inspects it, and gives the entry: a known game's record copied whole
 // (patch text shared), or a new one with detected flags and the derived name, which is then stored
 // in the database. No value (and nothing stored) when the file cannot be opened. The file is read
-// once.
+// once. The path may reach into a zip archive (ARCHIVE/MEMBER); a member that cannot be read is
+// refused, and `refusal`, when given, gets the reason with the archive's path.
 std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<const std::string> directory,
-                                      const std::string& fileName);
+                                      const std::string& fileName, std::string* refusal = nullptr);
+
+struct MadeEntries {
+    std::vector<MadeEntry> entries;
+    std::vector<std::string> refusals;  // archives or members that could not be read, and why
+};
+
+// What adding directory/fileName to the list gives: the entry of a ROM file, or for a zip archive
+// one entry per ROM in it (the members with an SNES extension, or its only file), each with the
+// archive's path as its directory and the member's name as its file name.
+MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const std::string>& directory,
+                           const std::string& fileName);
 
 // Doubts about a file, as short fixed texts. A doubtful file is still added as decided.
 inline constexpr std::string_view kNoteHeaderOverruled = "header by internal header, not by size";

@@ -128,6 +128,18 @@ RomInspection inspectRom(const InputFile& file, uint64_t size) {
     return result;
 }
 
+RomInspection inspectRomBytes(std::span<const uint8_t> bytes) {
+    RomInspection result;
+    result.roundedSize = roundedSize(bytes.size());
+    const auto windowAt = [bytes](int64_t offset) { return windowIn(bytes, offset); };
+    result.header = decideHeader(windowAt, result.roundedSize);
+    result.flags = flagsAt(windowAt, result.header.headerSize);
+    const auto body =
+        bytes.subspan(std::min(static_cast<std::size_t>(result.header.headerSize), bytes.size()));
+    result.crc = crc32Update(0, body.data(), body.size());
+    return result;
+}
+
 int64_t roundedFileSize(const InputFile& file) {
     return roundedSize(file.size());
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "catalogue/file_system.h"
 #include "catalogue/game_record.h"
@@ -30,6 +31,8 @@ struct RomInspection {
 // it once in blocks: the first block holds both choices' internal headers, and the body's CRC and
 // flags follow the decided copier header. A file of one block is one read.
 RomInspection inspectRom(const InputFile& file, uint64_t size);
+// The same for a ROM held whole in memory, as a member read out of an archive is.
+RomInspection inspectRomBytes(std::span<const uint8_t> bytes);
 
 // The file's size rounded up to a multiple of 4.
 int64_t roundedFileSize(const InputFile& file);

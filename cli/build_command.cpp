@@ -83,15 +83,22 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
         const std::string path = resolvePath(context, operand);
         // A folder does not open as a ROM, so it is skipped like a missing file.
         SplitPath split = splitRomPath(path);
-        std::optional<MadeEntry> made = makeRomEntry(database, split.directory, split.fileName);
-        if (!made) {
+        MadeEntries made = makeRomEntries(database, split.directory, split.fileName);
+        if (!made.refusals.empty() || made.entries.empty()) {
             clearProgress(context);
+        }
+        for (const std::string& refusal : made.refusals) {
+            context.err << "tolvik-cli build: warning: skipping " << refusal << "\n";
+            ++skipped;
+        }
+        if (made.entries.empty() && made.refusals.empty()) {
             context.err << "tolvik-cli build: warning: skipping " << operand << ": can't open it\n";
             ++skipped;
-            continue;
         }
-        estimate += made->roundedSize + kRecordCost;
-        entries.push_back(std::move(made->entry));
+        for (MadeEntry& entry : made.entries) {
+            estimate += entry.roundedSize + kRecordCost;
+            entries.push_back(std::move(entry.entry));
+        }
     }
     clearProgress(context);
 

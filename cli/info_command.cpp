@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "catalogue/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "cli/command_support.h"
 #include "cli/json_text.h"
@@ -96,18 +97,26 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
         const std::string path = resolvePath(context, operand);
         // A folder does not open as a ROM, so it is reported like a missing file.
         SplitPath split = splitRomPath(path);
-        const std::optional<MadeEntry> made = makeRomEntry(database, split.directory, split.fileName);
-        if (!made) {
+        MadeEntries made = makeRomEntries(database, split.directory, split.fileName);
+        for (const std::string& refusal : made.refusals) {
+            context.err << "tolvik-cli info: can't read " << refusal << "\n";
+            anyFailed = true;
+        }
+        if (made.entries.empty() && made.refusals.empty()) {
             context.err << "tolvik-cli info: can't open the ROM " << operand << "\n";
             anyFailed = true;
-            continue;
         }
-        // Each ROM is judged against the database file alone: a new game stored by one ROM would
-        // otherwise make a later copy of it look known.
-        if (!made->known) {
-            database.records.erase(made->entry.record.crc);
+        // The ROMs of an archive are shown as the path the list keeps for them.
+        for (MadeEntry& entry : made.entries) {
+            const bool archive = entry.entry.directory != split.directory;
+            // Each ROM is judged against the database file alone: a new game stored by one ROM would
+            // otherwise make a later copy of it look known.
+            if (!entry.known) {
+                database.records.erase(entry.entry.record.crc);
+            }
+            const std::string shown = archive ? joinPath(operand, entry.entry.fileName) : operand;
+            infos.push_back({shown, std::move(entry)});
         }
-        infos.push_back({operand, std::move(*made)});
     }
 
     if (parsed->has("json")) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "catalogue/archive_file.h"
 #include "catalogue/rom_identification.h"
 #include "image/patch_text.h"
 
@@ -24,8 +25,10 @@ struct LoadedBody {
 };
 
 // Reads one body into the buffer: the input from `skip` on, rounded up to a multiple of 4 with
-// zero fill, then patched. A file shorter than its skip gives an empty body.
-LoadedBody loadBody(const InputFile& input, uint64_t fileSize, int64_t skip, std::string* patchText,
+// zero fill, then patched. A file shorter than its skip gives an empty body. `readAt(offset,
+// buffer, length)` gives the bytes it read: from a file, or from a member read out of an archive.
+template <typename ReadAt>
+LoadedBody loadBody(const ReadAt& readAt, uint64_t fileSize, int64_t skip, std::string* patchText,
                     BodyBuffer& buffer) {
     LoadedBody loaded;
     skip = std::max<int64_t>(skip, 0);
@@ -46,7 +49,7 @@ LoadedBody loadBody(const InputFile& input, uint64_t fileSize, int64_t skip, std
 
     std::size_t got = 0;
     if (length != 0) {
-        got = input.readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), length).value_or(0);
+        got = readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), length);
     }
     // The fill bytes, and whatever a file that shrank since it was measured no longer holds, are
     // zero so that the same files always give the same image.
@@ -56,6 +59,24 @@ LoadedBody loadBody(const InputFile& input, uint64_t fileSize, int64_t skip, std
         applyPatchText(buffer.bytes.data(), static_cast<int32_t>(length), *patchText);
     }
     return loaded;
+}
+
+auto fromFile(const InputFile& input) {
+    return [&input](uint64_t offset, void* into, std::size_t length) {
+        return input.readAt(offset, into, length).value_or(0);
+    };
+}
+
+auto fromBytes(const std::vector<uint8_t>& bytes) {
+    return [&bytes](uint64_t offset, void* into, std::size_t length) -> std::size_t {
+        if (offset >= bytes.size()) {
+            return 0;
+        }
+        const std::size_t got =
+            std::min<std::size_t>(length, bytes.size() - static_cast<std::size_t>(offset));
+        std::memcpy(into, bytes.data() + offset, got);
+        return got;
+    };
 }
 
 bool writeBody(ByteSink& out, const BodyBuffer& buffer) {
@@ -96,7 +117,7 @@ std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, 
 
 CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::string* patchText,
                      BodyBuffer& buffer, int64_t* bodyLength) {
-    const LoadedBody loaded = loadBody(input, input.size(), skip, patchText, buffer);
+    const LoadedBody loaded = loadBody(fromFile(input), input.size(), skip, patchText, buffer);
     if (bodyLength) {
         *bodyLength = loaded.length;
     }
@@ -112,16 +133,24 @@ BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
     const std::string path = romPath(entry);
     FileInfo info;
     const InputFile input = openRegularFile(path, &info);
+    // A ROM in a zip archive is read out whole, checked against its CRC-32; one that no longer
+    // reads is left out like a file that no longer opens.
+    std::optional<ZipData> member;
     if (!input) {
-        return BlockOutcome::Skipped;
+        member = readArchivedRom(path);
+        if (!member || !member->ok) {
+            return BlockOutcome::Skipped;
+        }
     }
     if (starting) {
         starting(path);
     }
     // The body is read before the header goes out, so that romSize is the length actually
     // written even when the file changed size since the entry was made.
+    std::string* patchText = entry.record.patchText.get();
     const LoadedBody loaded =
-        loadBody(input, info.size, entry.headerSize, entry.record.patchText.get(), buffer);
+        member ? loadBody(fromBytes(member->bytes), member->bytes.size(), entry.headerSize, patchText, buffer)
+               : loadBody(fromFile(input), info.size, entry.headerSize, patchText, buffer);
     if (loaded.outcome == CopyOutcome::OutOfMemory) {
         return BlockOutcome::OutOfMemory;
     }

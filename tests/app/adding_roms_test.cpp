@@ -23,7 +23,7 @@ TEST_F(AddingRoms, KnownGameTakesTheDatabaseRecordAndANewOneEntersIt) {
     const fw::FileChooserRecord chooser = lastChooser();
     EXPECT_EQ(chooser.filters, (std::vector<std::pair<std::string, std::string>>{
                                    {"*.SMC", "*.SMC"},
-                                   {"SNES ROMs (*.smc *.sfc *.swc *.fig)", "*.smc;*.sfc;*.swc;*.fig"},
+                                   {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
                                    {"*.*", "*.*"}}));
     EXPECT_EQ(chooser.title, "Add files...");
     EXPECT_EQ(chooser.initialDirectory, ".");

@@ -13,16 +13,16 @@
 namespace tolvik::testkit {
 
 struct ZipMemberSpec {
-    std::string name;  // the bytes stored as the name
-    std::string data;  // uncompressed
+    std::string name{};  // the bytes stored as the name
+    std::string data{};  // uncompressed
     bool deflate = true;
     bool utf8Flag = false;
     uint16_t flags = 0;  // more general-purpose flag bits
     // Overrides of what the central directory records; by default the true values.
-    std::optional<uint32_t> crc;
-    std::optional<uint32_t> size;
-    std::optional<uint16_t> method;
-    std::string extra;  // the central directory entry's extra field
+    std::optional<uint32_t> crc{};
+    std::optional<uint32_t> size{};
+    std::optional<uint16_t> method{};
+    std::string extra{};  // the central directory entry's extra field
 };
 
 class ZipBuilder {
