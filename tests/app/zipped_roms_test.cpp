@@ -1,0 +1,99 @@
+// Zipped ROMs in the window: added through the chooser and by a drop, remembered, reloaded at the
+// next start and saved, with real events; a damaged archive is told by name.
+
+#include <string>
+#include <vector>
+
+#include "app/settings_keys.h"
+#include "tests/app/build_test_fixture.h"
+#include "tests/common/zip_builder.h"
+
+namespace tolvik::buildtest {
+namespace {
+
+using testkit::ZipBuilder;
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ZippedRoms : public SaveFixture {
+  protected:
+    void putZip(const std::string& name, const ZipBuilder& zip) {
+        fs::create_directories(romFolder());
+        writeFile(romFolder() / name, zip.build());
+    }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        for (int row = 0; row < dialog->rowCount(); ++row) {
+            names.emplace_back(dialog->entryAt(row)->record.nameView());
+        }
+        return names;
+    }
+};
+
+TEST_F(ZippedRoms, AddedByChooserAndDropRememberedReloadedAndSaved) {
+    const Bytes first = makeRom(0x10000, 1, {.sramSize = 2});
+    const Bytes second = makeRom(0x10002, 2, {.mode21 = true}, /*copierHeader=*/true);
+    putZip("one.zip", ZipBuilder().deflated("First_Game.smc", text(first)));
+    putZip("two.ZIP", ZipBuilder().deflated("readme.txt", "hello").stored("games/Second.sfc", text(second)));
+
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"one.zip"}, /*filter=*/2);
+    EXPECT_TRUE(test::drop(*dialog, ids::kRomList, {romPathOf("two.ZIP")}));
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"First Game", "Second"}));
+    EXPECT_EQ(dialog->entryAt(1)->headerSize, 512);
+    EXPECT_EQ(dialog->sizeEstimate(), 377000 + (0x10000 + 68) + (0x10004 + 512 + 68));
+
+    saveTo(imagePath());
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes().back().text, "Done!");
+    const Bytes image = readBytes(imagePath());
+    const auto walked = walkImage(image, builtinEmulatorBytes().size());
+    ASSERT_TRUE(walked);
+    ASSERT_EQ(walked->count, 2);
+    EXPECT_EQ(walked->blocks[0].body, expectedBody(first, 0));
+    EXPECT_EQ(walked->blocks[0].crc, referenceCrc(first.data(), first.size()));
+    EXPECT_EQ(walked->blocks[1].body, expectedBody(second, 512));
+    EXPECT_EQ(walked->blocks[1].flags, FLAG_MODE21);
+
+    const SettingsFile settings(folder.file("Tolvik.ini"));
+    ASSERT_EQ(settings.rememberedCount(), 2);
+    EXPECT_EQ(settings.rememberedPath(0), romPathOf("one.zip") + "/First_Game.smc");
+    EXPECT_EQ(settings.rememberedPath(1), romPathOf("two.ZIP") + "/games/Second.sfc");
+
+    // The next start reads the list back from the archives, and saving it gives the same image.
+    dialog.reset();
+    database = GameDatabase{};
+    fs::remove(imagePath());
+    ASSERT_TRUE(openWindow());
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"First Game", "Second"}));
+    saveTo(imagePath());
+    EXPECT_EQ(ui.messageBoxes().back().text, "Done!");
+    EXPECT_TRUE(readBytes(imagePath()) == image);
+}
+
+TEST_F(ZippedRoms, ADamagedArchiveIsToldByNameAndTheRestAdded) {
+    const Bytes game = makeRom(0x10000, 3);
+    std::string cut = ZipBuilder().deflated("Game.smc", text(game)).build();
+    cut.resize(cut.size() / 2);
+    fs::create_directories(romFolder());
+    writeFile(romFolder() / "cut.zip", cut);
+    putZip("bad.zip", ZipBuilder().add({.name = "Bad.smc", .data = text(game), .crc = 5}));
+    putZip("good.zip", ZipBuilder().deflated("Good.smc", text(game)));
+
+    ASSERT_TRUE(openWindow());
+    ui.answerMessageBox();
+    EXPECT_TRUE(test::drop(*dialog, ids::kRomList,
+                           {romPathOf("cut.zip"), romPathOf("good.zip"), romPathOf("bad.zip")}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Good"}));
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Warning);
+    EXPECT_EQ(ui.messageBoxes()[0].text,
+              "These could not be added:\n" + romPathOf("cut.zip") +
+                  ": not a zip archive, or cut short (no end of central directory)\n" + romPathOf("bad.zip") +
+                  ": \"Bad.smc\"'s data does not match its CRC-32 (damaged archive)");
+}
+
+}  // namespace
+}  // namespace tolvik::buildtest
