@@ -15,8 +15,6 @@
 
 namespace tolvik {
 
-namespace {}  // namespace
-
 void BuilderDialog::addRomEntries(const std::vector<RomSource>& files) {
     // Each file is read whole for its CRC: many large ones take a while. The wait cursor shows at
     // once, and a display with a way to stop once it takes long; what was added by then stays.
@@ -90,7 +88,8 @@ void BuilderDialog::onAddClicked() {
         files.push_back({directory, name});
     }
     addRomEntries(files);
-    settings_.storeRomDirectory(*directory);
+    // The root comes as an empty directory; the next chooser must open there, not in ".".
+    settings_.storeRomDirectory(standaloneDirectory(*directory));
     tellRefusals();
 }
 
@@ -123,7 +122,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
     addRomEntries(files);
     // A drop in which no path named a folder leaves the remembered folder alone.
     if (first) {
-        settings_.storeRomDirectory(*first);
+        settings_.storeRomDirectory(standaloneDirectory(*first));
     }
     tellRefusals();
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "catalogue/name_text.h"
 #include "catalogue/rom_entry_maker.h"
 
 namespace tolvik {
@@ -20,7 +21,8 @@ std::string doubtText(const RomEntry& entry) {
 }
 
 int RomRows::putRow(int index, const RomEntry& entry) {
-    const int row = dialog_.ListInsertString(listId_, index, makeRowText(entry.record));
+    // A name from an older database that is not UTF-8 shows as Windows-1252 in the row too.
+    const int row = dialog_.ListInsertString(listId_, index, shownText(makeRowText(entry.record)));
     dialog_.ListSetToolTip(listId_, row, doubtText(entry));
     return row;
 }

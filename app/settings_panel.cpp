@@ -9,6 +9,7 @@
 #include "app/control_ids.h"
 #include "catalogue/display_forms.h"
 #include "catalogue/game_database.h"
+#include "catalogue/name_text.h"
 #include "catalogue/number_scan.h"
 
 namespace tolvik {
@@ -57,8 +58,7 @@ void BuilderDialog::showSelectedEntry() {
         SetItemToolTip(ids::kFileName, {});
     } else {
         const GameRecord& record = entry->record;
-        SetDlgItemText(ids::kName, std::string(record.nameView()));
-        shownName_ = GetDlgItemText(ids::kName);
+        SetDlgItemText(ids::kName, shownText(record.nameView()));
         SetDlgItemText(ids::kFileName, entry->fileName);
         // Doubtful files are added as decided; the note says what to check, without a change of layout.
         SetItemToolTip(ids::kFileName, doubtText(*entry));
@@ -71,6 +71,8 @@ void BuilderDialog::showSelectedEntry() {
         SetDlgItemText(ids::kEvenMoreSettings, formatWord(record.evenMoreSettings));
         flags = record.flags;
     }
+    // What the edit holds now, to tell a name the user changed from one merely shown.
+    shownName_ = GetDlgItemText(ids::kName);
 
     const bool active = entry != nullptr;
     for (int id : kBoundControls) {
@@ -136,8 +138,8 @@ void BuilderDialog::renameSelectedEntry() {
         return;
     }
     RomEntry& entry = rows_.at(selectedIndex_);
-    // A name an old database holds in a legacy code page shows with replacement characters; left
-    // as shown, it keeps its own bytes rather than those of the replacements.
+    // A name that was only shown keeps its bytes: one from an older database need not be UTF-8,
+    // and the edit shows its Windows-1252 reading.
     const std::string text = GetDlgItemText(ids::kName);
     if (text != shownName_) {
         entry.record.setName(text);

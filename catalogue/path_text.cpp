@@ -41,6 +41,15 @@ std::string withoutTrailingSeparators(std::string directory) {
     return directory;
 }
 
+std::string standaloneDirectory(std::string directory) {
+    const bool driveAlone =
+        kDrivePaths && directory.size() == 2 && directory[1] == ':' && isDriveLetter(directory[0]);
+    if (directory.empty() || driveAlone) {
+        directory.push_back(kPathSeparator);
+    }
+    return directory;
+}
+
 bool isAbsolutePath(std::string_view path) {
     if (path.empty()) {
         return false;

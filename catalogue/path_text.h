@@ -26,6 +26,11 @@ std::string joinPath(std::string_view directory, std::string_view fileName);
 // `directory` without the separators it ends in, except a root that is nothing else.
 std::string withoutTrailingSeparators(std::string directory);
 
+// A directory split off a path ("" from "/x", "C:" from "C:\x" on Windows) made to name the same
+// folder on its own: a root gets its separator back. Joining a name to the split form is what
+// gives the path again; opening a chooser takes this one.
+std::string standaloneDirectory(std::string directory);
+
 // True when the path does not depend on the current folder: "/x" on POSIX; "C:\x", "\\server\x"
 // and "\x" on Windows.
 bool isAbsolutePath(std::string_view path);

@@ -85,9 +85,13 @@ intptr_t CDialog::DoModal() {
 void CDialog::EndDialog(intptr_t result) {
     ended_ = true;
     result_ = result;
+    // The window goes once the current handler has returned: hiding it moves the focus, and the
+    // focus loss's own handler must not run inside the one that ended the dialog.
     if (backend_) {
-        backend_->hide();
-        backend_->quitModal();
+        backend_->post([this] {
+            backend_->hide();
+            backend_->quitModal();
+        });
     }
 }
 

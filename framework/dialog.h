@@ -37,6 +37,7 @@ class CDialog {
     intptr_t DoModal();
     // Creates and shows the window and runs OnInitDialog without a loop of its own (tests drive it).
     bool Create();
+    // Ends the dialog with `result`; the window goes after the current handler returns.
     void EndDialog(intptr_t result);
     bool isEnded() const { return ended_; }
     intptr_t result() const { return result_; }

@@ -18,7 +18,7 @@ bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBu
     if (file) {
         result.usedEmulatorFile = true;
         const CopyOutcome outcome = copyBody(out, file, 0, nullptr, buffer);
-        if (outcome == CopyOutcome::OutOfMemory) {
+        if (outcome == CopyOutcome::OutOfMemory || outcome == CopyOutcome::TooLong) {
             // Too large to hold (or to describe in an image): the file is at fault, not the output.
             result.message =
                 "Can't read the emulator image " + request.emulatorImagePath + ": it is too large.";
@@ -47,7 +47,13 @@ bool writeBlocks(ByteSink& out, const CompilationRequest& request, BodyBuffer& b
                 ++result.rowsSkipped;
                 break;
             case BlockOutcome::WriteFailed:
+                return false;
+            // What is wrong is the ROM, not the output: the message names the ROM.
             case BlockOutcome::OutOfMemory:
+                result.message = notEnoughMemoryMessage(romPath(*request.rows[i]));
+                return false;
+            case BlockOutcome::TooLong:
+                result.message = tooBigMessage(romPath(*request.rows[i]));
                 return false;
         }
     }
@@ -82,6 +88,14 @@ std::string sizeLimitProblem(int64_t estimate, const std::string& emulatorImageP
 
 std::string cantWriteMessage(const std::string& path) {
     return "Can't write to " + path + ".";
+}
+
+std::string tooBigMessage(const std::string& path) {
+    return path + " is too big for a compilation image (at most 2 GiB).";
+}
+
+std::string notEnoughMemoryMessage(const std::string& path) {
+    return "Not enough memory to read " + path + ".";
 }
 
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request) {

@@ -43,7 +43,7 @@ struct CompilationResult {
     std::vector<int> rowsWritten;  // the rows whose block is in the image, in order
     uint64_t imageSize = 0;
     bool usedEmulatorFile = false;
-    std::string message;  // for the user when !ok: "Can't write to PATH."
+    std::string message;  // for the user when !ok: "Can't write to PATH.", or what is wrong with which input
 };
 
 // Writes the image safely: an earlier file at outputPath is replaced only by a complete image.
@@ -52,6 +52,8 @@ CompilationResult writeCompilation(const CompilationRequest& request);
 // The same into a given sink (tests drive failures through it); does not commit anything.
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request);
 
-std::string cantWriteMessage(const std::string& path);  // "Can't write to %s."
+std::string cantWriteMessage(const std::string& path);        // "Can't write to %s."
+std::string tooBigMessage(const std::string& path);           // an input longer than a header can describe
+std::string notEnoughMemoryMessage(const std::string& path);  // an input that does not fit in memory
 
 }  // namespace tolvik

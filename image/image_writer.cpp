@@ -34,9 +34,9 @@ LoadedBody loadBody(const ReadAt& readAt, uint64_t fileSize, int64_t skip, std::
     skip = std::max<int64_t>(skip, 0);
     loaded.length = std::max<int64_t>(roundedSize(fileSize) - skip, 0);
     // The header carries the body length as a signed 32-bit number; a longer body cannot be
-    // described in an image, so it is refused like one that does not fit in memory.
+    // described in an image.
     if (loaded.length > std::numeric_limits<int32_t>::max()) {
-        loaded.outcome = CopyOutcome::OutOfMemory;
+        loaded.outcome = CopyOutcome::TooLong;
         return loaded;
     }
     const auto length = static_cast<std::size_t>(loaded.length);
@@ -153,6 +153,9 @@ BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
                : loadBody(fromFile(input), info.size, entry.headerSize, patchText, buffer);
     if (loaded.outcome == CopyOutcome::OutOfMemory) {
         return BlockOutcome::OutOfMemory;
+    }
+    if (loaded.outcome == CopyOutcome::TooLong) {
+        return BlockOutcome::TooLong;
     }
     const auto header = encodeGameHeader(entry.record, static_cast<int32_t>(loaded.length));
     if (!out.write(header.data(), header.size()) || !writeBody(out, buffer)) {

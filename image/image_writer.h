@@ -26,14 +26,15 @@ int32_t scaleIn256ths(int32_t percent);
 // in 256ths, and `bodyLength` as romSize.
 std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, int32_t bodyLength);
 
-enum class CopyOutcome { Copied, WriteFailed, OutOfMemory };
+// TooLong: the body is longer than a header's signed 32-bit romSize can describe.
+enum class CopyOutcome { Copied, WriteFailed, OutOfMemory, TooLong };
 
 // Appends the input's bytes from `skip` on, rounded up to a multiple of 4 with zero fill, patched
 // with `patchText` when given (which is upper-cased in place). `bodyLength` gets L.
 CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::string* patchText,
                      BodyBuffer& buffer, int64_t* bodyLength = nullptr);
 
-enum class BlockOutcome { Written, Skipped, WriteFailed, OutOfMemory };
+enum class BlockOutcome { Written, Skipped, WriteFailed, OutOfMemory, TooLong };
 
 // One game block for one row; Skipped (nothing written) when the ROM file does not open. `starting`
 // is told the ROM's path once it opened, before anything of its block is written.

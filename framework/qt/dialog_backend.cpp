@@ -238,13 +238,16 @@ QWidget* QtDialogBackend::makeListBox(const res::ControlTemplate& control) {
     if (control.styles & res::kNotify) {
         list->onUserSelectionChange = [this, id] { deliverCommand(id, LBN_SELCHANGE); };
     }
+    // Handled once the drop is over, so the drag source is not held up while the files are read.
     list->onFilesDropped = [this, id](std::vector<std::string> paths) {
-        DropInfo drop{id, std::move(paths)};
-        MessageEvent event;
-        event.message = Message::DropFiles;
-        event.controlId = id;
-        event.drop = &drop;
-        deliver(event);
+        post([this, id, paths = std::move(paths)]() mutable {
+            DropInfo drop{id, std::move(paths)};
+            MessageEvent event;
+            event.message = Message::DropFiles;
+            event.controlId = id;
+            event.drop = &drop;
+            deliver(event);
+        });
     };
     return list;
 }
@@ -275,7 +278,7 @@ QWidget* QtDialogBackend::makeCheckBox(const res::ControlTemplate& control) {
 QWidget* QtDialogBackend::makeEdit(const res::ControlTemplate& control) {
     const int id = control.id;
     auto* edit = new EditControl(window_);
-    edit->setText(toQt(control.text));
+    edit->setTextByCode(toQt(control.text));
     edit->setFocusPolicy(focusPolicy(control));
     edit->setFrame((control.styles & res::kBorder) != 0);
     edit->filter().setDigitsOnly((control.styles & res::kNumber) != 0);

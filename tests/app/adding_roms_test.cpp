@@ -181,6 +181,21 @@ TEST_F(AddingRoms, ChoosersShareTheFilterIndex) {
     EXPECT_EQ(lastChooser().filterIndex, 2);
 }
 
+// The chooser names the root folder by an empty directory, and a drop from it splits off an empty
+// one (their files are joined as "/name"); the folder remembered for the next Add is the root.
+TEST_F(AddingRoms, AddingFromTheRootRemembersTheRoot) {
+    start();
+    addFiles("", {"no-such-rom.smc"});
+    EXPECT_EQ(settingsValue("config", "romdir"), "/");
+    cancelChooser();
+    click(ids::kAdd);
+    EXPECT_EQ(lastChooser().initialDirectory, "/");
+
+    writeSettings("[config]\r\nromdir=/elsewhere\r\n");
+    dropOnList({"/no-such-rom.smc"});
+    EXPECT_EQ(settingsValue("config", "romdir"), "/");
+}
+
 using DroppingRoms = WindowTest;
 
 TEST_F(DroppingRoms, FilesOfOneFolderComeInDropOrder) {
@@ -217,6 +232,20 @@ TEST_F(DroppingRoms, EachFileIsFoundInItsOwnFolder) {
     EXPECT_EQ(*w.entryAt(1)->directory, folderOf("two"));
     EXPECT_EQ(w.entryAt(1)->directory.get(), w.entryAt(2)->directory.get());
     EXPECT_EQ(settingsValue("config", "romdir"), folderOf("one"));
+}
+
+// The drop is accepted at once; its files are read after it, from the queue, so the file manager
+// that dragged them is not held up.
+TEST_F(DroppingRoms, FilesAreReadOnlyAfterTheDropIsAccepted) {
+    rom("drop/a.smc", 4096, 1);
+    BuilderDialog& w = start();
+
+    ASSERT_TRUE(test::drop(w, ids::kRomList, {folderOf("drop/a.smc")}));
+    EXPECT_EQ(w.rowCount(), 0);
+    EXPECT_EQ(settingsValue("config", "romdir"), "<missing>");
+
+    test::processEvents();
+    EXPECT_EQ(w.rowCount(), 1);
 }
 
 TEST_F(DroppingRoms, DropWithoutAnyFolderLeavesTheRememberedFolder) {

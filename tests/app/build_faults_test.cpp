@@ -168,6 +168,31 @@ TEST_F(SaveFaults, TruncatedRomsCarryTheBodyWritten) {
     EXPECT_EQ(image->blocks[2].body, after);
 }
 
+// A ROM grown past what a header's romSize can hold after it was added (the estimate knew it small):
+// the user is told which file is too big, and nothing is written anywhere.
+TEST_F(SaveFaults, ARomTooBigForTheImageIsNamedAndNothingIsWritten) {
+    putEarlierFiles();
+    const std::string huge = putRom("huge.smc", makeRom(0x10000, 24));
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"huge.smc"});
+    std::error_code grown;
+    fs::resize_file(huge, std::uintmax_t{3} << 30, grown);  // sparse: no disk used
+    if (grown) {
+        GTEST_SKIP() << "this file system does not take a 3 GiB sparse file";
+    }
+    writeFile(imagePath(), "the old image");
+
+    ui.answerSave(imagePath());
+    ui.answerMessageBox();
+    clickSave();
+
+    expectOnlyMessage(huge + " is too big for a compilation image (at most 2 GiB).", "",
+                      fw::MessageIcon::Error);
+    EXPECT_FALSE(dialog->isEnded());
+    EXPECT_EQ(readText(imagePath()), "the old image");
+    expectEarlierFilesKept();
+}
+
 // The image is good, so the build ends as usual; the database keeps what it was (a folder here).
 TEST_F(SaveFaults, UnwritableDatabaseStillEndsWithDone) {
     fs::create_directories(folder.path() / "quorvane.dat");

@@ -232,7 +232,7 @@ TEST_F(PanelTest, NamesBeyondAsciiAreStoredAsWholeCharactersWithin31Bytes) {
 }
 
 TEST_F(PanelTest, ALegacyNameLeftAsShownKeepsItsBytes) {
-    // Latin-1, as an old database may hold it: not UTF-8, so the edit shows replacement characters.
+    // Latin-1, as an old database may hold it: not UTF-8, so the edit shows its Windows-1252 reading.
     const std::string legacy = "Caf\xE9 \xE0 la cr\xE8me";
     startWith({.name = legacy});
     focusOn(ids::kName);
@@ -243,6 +243,69 @@ TEST_F(PanelTest, ALegacyNameLeftAsShownKeepsItsBytes) {
     typeInto(ids::kName, "Caf\u00E9");
     focusOn(ids::kRomList);
     EXPECT_EQ(recordAt(0).nameView(), "Caf\u00E9") << "a name typed anew is stored";
+}
+
+// The panel sets "-20" into the digits-only Scale edit; what the user types after it is still
+// filtered.
+TEST_F(PanelTest, TheScaleEditFiltersTypingAfterANegativeValueIsShown) {
+    BuilderDialog& w = startWith({.name = "Scrolls Back", .scale = -20});
+    ASSERT_EQ(w.GetDlgItemText(ids::kScale), "-20");
+
+    test::keyClick(w, ids::kScale, Qt::Key_End);
+    test::typeText(w, ids::kScale, "abc");
+    EXPECT_EQ(w.GetDlgItemText(ids::kScale), "-20");
+    test::typeText(w, ids::kScale, "5x");
+    EXPECT_EQ(w.GetDlgItemText(ids::kScale), "-205");
+}
+
+// A name from an older database in Windows-1252 ("Pok\xE9mon"): shown as such in the edit and in
+// the row, kept byte for byte when the edit is only passed through, and stored as UTF-8 once the
+// user changes it.
+TEST_F(PanelTest, ANameThatIsNotUtf8IsShownAsWindows1252AndKeptUntilEdited) {
+    const std::string bytes = "Pok\xE9mon";
+    const std::string shown = "Pok\xC3\xA9mon";
+    BuilderDialog& w = startWith({.name = bytes});
+    EXPECT_EQ(w.GetDlgItemText(ids::kName), shown);
+    EXPECT_EQ(rowText(0), "  " + shown);
+
+    focusOn(ids::kName);
+    focusOn(ids::kRomList);
+    clickRow(1);
+    clickRow(0);
+    EXPECT_EQ(recordAt(0).nameView(), bytes);
+    ASSERT_NE(stored(firstCrc), nullptr);
+    EXPECT_EQ(stored(firstCrc)->nameView(), bytes);
+    EXPECT_EQ(rowText(0), "  " + shown);
+
+    test::keyClick(w, ids::kName, Qt::Key_End);
+    test::typeText(w, ids::kName, " X");
+    focusOn(ids::kRomList);
+    EXPECT_EQ(recordAt(0).nameView(), shown + " X");
+    EXPECT_EQ(stored(firstCrc)->nameView(), shown + " X");
+    EXPECT_EQ(rowText(0), "  " + shown + " X");
+}
+
+// Leaving the name edit without a change keeps the name, and still rebuilds the row, stores the
+// row's record in the database and keeps the row selected.
+TEST_F(PanelTest, LeavingTheNameEditUnchangedKeepsTheNameAndStoresTheRecord) {
+    BuilderDialog& w = startWith({.name = "Unchanged", .scale = 100});
+    // The database's copy differs from the row's (the panel was not committed), so the store shows.
+    typeInto(ids::kScale, "40");
+    commitRowZero();
+    clickRow(0);
+    RomEntry other;
+    other.record = *stored(firstCrc);
+    other.record.autoscrollScale = 7;
+    storeGameRecord(database, other);
+
+    focusOn(ids::kName);
+    focusOn(ids::kRomList);
+
+    EXPECT_EQ(recordAt(0).nameView(), "Unchanged");
+    EXPECT_EQ(rowText(0), "  Unchanged");
+    EXPECT_EQ(w.ListGetCurSel(ids::kRomList), 0);
+    ASSERT_NE(stored(firstCrc), nullptr);
+    EXPECT_EQ(stored(firstCrc)->autoscrollScale, 40);
 }
 
 TEST_F(PanelTest, NameEditRefusesTheDatabaseSeparator) {

@@ -123,8 +123,10 @@ class WindowTest : public ::testing::Test {
         }
     }
     void focusOn(int id) { test::focus(window(), id); }
+    // The drop, then the message it queued.
     void dropOnList(const std::vector<std::string>& paths) {
         EXPECT_TRUE(test::drop(window(), ids::kRomList, paths));
+        test::processEvents();
     }
     void pressCloseButton() { test::closeButton(window()); }
     void spinUp() { test::clickArrow(window(), ids::kMoveSpin, true); }

@@ -155,7 +155,11 @@ TEST(PathText, JoinsWithTheNativeSeparator) {
     EXPECT_EQ(resolveAgainst("/base", "/elsewhere/game.smc"), "/elsewhere/game.smc");
     EXPECT_EQ(withoutTrailingSeparators("/roms//"), "/roms");
     EXPECT_EQ(withoutTrailingSeparators("/"), "/");
+    EXPECT_EQ(standaloneDirectory(""), std::string(1, kPathSeparator)) << "the root split off \"/x\"";
+    EXPECT_EQ(standaloneDirectory("/roms"), "/roms");
 #ifdef _WIN32
+    EXPECT_EQ(standaloneDirectory("C:"), "C:\\");
+    EXPECT_EQ(standaloneDirectory("C:\\roms"), "C:\\roms");
     EXPECT_EQ(withoutTrailingSeparators("C:\\roms\\"), "C:\\roms");
     EXPECT_EQ(withoutTrailingSeparators("C:\\"), "C:\\") << "a drive's root keeps its separator";
 #endif

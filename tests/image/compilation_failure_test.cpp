@@ -116,7 +116,7 @@ TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) 
     const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_EQ(result.message, huge + " is too big for a compilation image (at most 2 GiB).");
     EXPECT_EQ(readBytes(output), previous);
     EXPECT_EQ(temp.names(), (std::set<std::string>{"Tolvik.ds.gba", "huge.smc"}));
 }
@@ -170,7 +170,7 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: an exception escaped; 1-4: the outcome was not OutOfMemory";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10+: an exception escaped; 1-5: the outcome was not OutOfMemory";
 #endif
 }
 

@@ -117,6 +117,17 @@ TEST_F(EditInput, TheLimitCountsUtf8BytesTypedAndPasted) {
     }
 }
 
+// A paste over a selection: the selection goes, and the head of the paste that fits takes its place.
+TEST_F(EditInput, APasteOverASelectionKeepsWhatFitsInItsPlace) {
+    dialog.LimitText(kName, 5);
+    dialog.SetDlgItemText(kName, "abcde");
+    keyClick(dialog, kName, Qt::Key_Home);
+    pressKey(Qt::Key_Right, Qt::ShiftModifier);
+    pressKey(Qt::Key_Right, Qt::ShiftModifier);
+    pasteText(dialog, kName, "XYZ");
+    EXPECT_EQ(dialog.GetDlgItemText(kName), "XYcde");
+}
+
 TEST_F(EditInput, TextChecksAndEnablesReachTheirControls) {
     dialog.SetDlgItemText(1029, "game.smc");
     EXPECT_EQ(dialog.GetDlgItemText(1029), "game.smc");

@@ -149,8 +149,33 @@ TEST_F(MessageOrder, EscapeEndsTheDialogWithCancelAndNoCloseRequest) {
 
     EXPECT_TRUE(dialog.isEnded());
     EXPECT_EQ(dialog.result(), fw::IDCANCEL);
+    processEvents();
     EXPECT_FALSE(fw::qt::windowOf(dialog)->isVisible());
     EXPECT_TRUE(dialog.of(Message::Close, 0).empty());
+}
+
+// Ending the dialog hides the window only after the handler that ended it has returned, so the
+// name edit's focus loss is its own message and not one inside the cancel.
+TEST_F(MessageOrder, TheWindowGoesAfterTheHandlerThatEndedIt) {
+    for (bool closeButtonFirst : {false, true}) {
+        RecordingDialog other;
+        ASSERT_TRUE(show(other));
+        typeText(other, RecordingDialog::kName, "Star Quest");
+        if (closeButtonFirst) {
+            closeButton(other);
+        } else {
+            pressKey(Qt::Key_Escape);
+        }
+        EXPECT_TRUE(other.isEnded());
+        EXPECT_TRUE(fw::qt::windowOf(other)->isVisible()) << "hidden inside the handler";
+        processEvents();
+
+        EXPECT_FALSE(fw::qt::windowOf(other)->isVisible());
+        const std::vector<std::pair<int, int>> expected{{fw::IDCANCEL, fw::BN_CLICKED},
+                                                        {RecordingDialog::kName, fw::EN_KILLFOCUS}};
+        EXPECT_EQ(other.commands, expected) << closeButtonFirst;
+        EXPECT_TRUE(other.nestedCommands.empty()) << closeButtonFirst;
+    }
 }
 
 TEST_F(MessageOrder, TheCloseButtonSendsTheCloseRequestWhichEndsWithCancel) {
@@ -263,6 +288,9 @@ TEST_F(MessageOrder, TheArrowsAreNoTabStopButTakeTheFocusFromCode) {
 TEST_F(MessageOrder, ADropDeliversTheFullPathsInOrder) {
     const std::vector<std::string> paths{"/roms/b game.smc", "/roms/a.smc", "/other/\xc3\xa9t\xc3\xa9.smc"};
     ASSERT_TRUE(drop(dialog, RecordingDialog::kList, paths));
+    // Delivered once the drop is over, so the drag source is not held up by the reading.
+    EXPECT_TRUE(dialog.of(Message::DropFiles, 0).empty());
+    processEvents();
 
     const auto drops = dialog.of(Message::DropFiles, 0);
     ASSERT_EQ(drops.size(), 1u);

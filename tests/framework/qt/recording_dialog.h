@@ -70,6 +70,8 @@ class RecordingDialog : public fw::CDialog {
 
     // Commands reaching OnCommand, whether or not the table has them: (id, code).
     std::vector<std::pair<int, int>> commands;
+    // Commands that reached OnCommand while another one was still being handled.
+    std::vector<std::pair<int, int>> nestedCommands;
     std::vector<Received> received;
     std::function<void(const fw::MessageEvent&)> onMessage;
 
@@ -87,12 +89,21 @@ class RecordingDialog : public fw::CDialog {
   protected:
     bool OnCommand(uint32_t wParam, int controlId) override {
         commands.emplace_back(controlId, static_cast<int>(wParam >> 16));
+        if (handling_ > 0) {
+            nestedCommands.push_back(commands.back());
+        }
         // Like the main window: Enter without a focused push button sends IDOK, which is swallowed.
         if (wParam == static_cast<uint32_t>(fw::IDOK) && swallowOk) {
             return true;
         }
-        return fw::CDialog::OnCommand(wParam, controlId);
+        ++handling_;
+        const bool handled = fw::CDialog::OnCommand(wParam, controlId);
+        --handling_;
+        return handled;
     }
+
+  private:
+    int handling_ = 0;
 
   public:
     bool swallowOk = true;
