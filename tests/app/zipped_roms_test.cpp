@@ -41,6 +41,7 @@ TEST_F(ZippedRoms, AddedByChooserAndDropRememberedReloadedAndSaved) {
     ASSERT_TRUE(openWindow());
     addThroughChooser({"one.zip"}, /*filter=*/2);
     EXPECT_TRUE(test::drop(*dialog, ids::kRomList, {romPathOf("two.ZIP")}));
+    test::processEvents();  // the drop is handled after it was accepted
     ASSERT_EQ(rowNames(), (std::vector<std::string>{"First Game", "Second"}));
     EXPECT_EQ(dialog->entryAt(1)->headerSize, 512);
     EXPECT_EQ(dialog->sizeEstimate(), 377000 + (0x10000 + 68) + (0x10004 + 512 + 68));
@@ -86,6 +87,7 @@ TEST_F(ZippedRoms, ADamagedArchiveIsToldByNameAndTheRestAdded) {
     ui.answerMessageBox();
     EXPECT_TRUE(test::drop(*dialog, ids::kRomList,
                            {romPathOf("cut.zip"), romPathOf("good.zip"), romPathOf("bad.zip")}));
+    test::processEvents();
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Good"}));
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Warning);
