@@ -61,7 +61,7 @@ HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition)
 
 // Runs the executable in `folder` from a UTF-16 command line, as Explorer or a console would;
 // stdout and stderr go to files of `capture`.
-ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
+ProcessRun runExecutable(const std::vector<std::string>& args, const std::string& folder,
                          const TempFolder& capture) {
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
     const std::wstring program = executablePath();
@@ -81,7 +81,7 @@ ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder&
     PROCESS_INFORMATION process{};
     ProcessRun run;
     if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       widen(folder.pathText()).c_str(), &startup, &process)) {
+                       widen(folder).c_str(), &startup, &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -100,7 +100,7 @@ ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder&
 }
 #else
 // Runs the executable in `folder`; stdout and stderr go to files of `capture`.
-ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
+ProcessRun runExecutable(const std::vector<std::string>& args, const std::string& folder,
                          const TempFolder& capture) {
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
     const pid_t child = fork();
@@ -109,7 +109,7 @@ ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder&
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
-            chdir(folder.path().c_str()) != 0) {
+            chdir(folder.c_str()) != 0) {
             _exit(126);
         }
         std::vector<char*> argv{const_cast<char*>(TOLVIK_CLI_EXECUTABLE)};
@@ -130,6 +130,11 @@ ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder&
 }
 
 #endif
+
+ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
+                         const TempFolder& capture) {
+    return runExecutable(args, folder.pathText(), capture);
+}
 
 class Executable : public testing::Test {
   protected:
@@ -180,6 +185,48 @@ TEST_F(Executable, ExitStatusesOfUsageHelpAndVersion) {
     EXPECT_NE(usage.err.find("Usage: tolvik-cli build"), std::string::npos) << usage.err;
     EXPECT_EQ(runExecutable({"inspect", "--help"}, folder, capture).status, 0);
     EXPECT_EQ(runExecutable({}, folder, capture).status, 2);
+}
+
+// A folder named in Japanese, ROMs named with accents and in Japanese, a database of an accented
+// name, and (on Windows) a ROM path with both separators: the arguments reach the program whole,
+// the second build replaces the first image, and the database keeps every game.
+TEST_F(Executable, NamesInAnyLanguageRoundTripThroughBuildInfoAndInspect) {
+    const std::string japanese = folder.file("ロム集");
+    std::filesystem::create_directories(toFsPath(japanese + "/sous-dossier"));
+    writeFile(japanese + "/ゼルダ_伝説.smc", makeRom({0x8000, false, 3, HeaderWindow{false, 0x20, 0, 0}}));
+    writeFile(japanese + "/sous-dossier/Pokémon données.smc", makeRom({3001, true, 4, {}}));
+#ifdef _WIN32
+    const std::string second = "sous-dossier\\Pokémon données.smc";
+#else
+    const std::string second = "sous-dossier/Pokémon données.smc";
+#endif
+    const std::vector<std::string> build = {"build", "--database", "données.dat", "ゼルダ_伝説.smc", second};
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const ProcessRun built = runExecutable(build, japanese, capture);
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_NE(built.out.find("Wrote 2 games"), std::string::npos) << built.out;
+    }
+    const std::string database = readFile(japanese + "/données.dat").value_or("");
+    EXPECT_NE(database.find("|ゼルダ 伝説|"), std::string::npos) << database;
+    EXPECT_NE(database.find("|Pokémon données|"), std::string::npos) << database;
+
+    const ProcessRun info = runExecutable(
+        {"info", "--json", "--database", "données.dat", "ゼルダ_伝説.smc", second}, japanese, capture);
+    ASSERT_EQ(info.status, 0) << info.err;
+    auto roms = parseJson(info.out);
+    ASSERT_TRUE(roms) << info.out;
+    ASSERT_EQ(roms->items.size(), 2u);
+    EXPECT_EQ((*roms)[0]["name"].text, "ゼルダ 伝説");
+    EXPECT_EQ((*roms)[1]["path"].text, second);
+    EXPECT_TRUE((*roms)[1]["known"].boolean);
+
+    const ProcessRun inspected = runExecutable({"inspect", "--json", "Tolvik.ds.gba"}, japanese, capture);
+    ASSERT_EQ(inspected.status, 0) << inspected.err;
+    auto image = parseJson(inspected.out);
+    ASSERT_TRUE(image) << inspected.out;
+    EXPECT_EQ((*image)["count"].integer(), 2);
+    EXPECT_EQ((*image)["games"][1]["name"].text, "POKéMON DONNéES") << "only ASCII letters are upper-cased";
 }
 
 #ifndef _WIN32  // a pseudo-terminal

@@ -9,6 +9,7 @@
 #endif
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "framework/profile.h"
@@ -57,6 +58,21 @@ TEST(ProfileFile, IntegerReadsLeadingNumberAndZeroForText) {
         writeFile(file, std::string("[n]\nv=") + c.value + "\n");
         EXPECT_EQ(GetPrivateProfileInt("n", "v", 99, file), c.expected);
     }
+}
+
+// A settings file in a folder named in Japanese, holding paths with accents and both separators:
+// the file is found, replaced on the second write, and the values come back byte for byte.
+TEST(ProfileFile, NamesInAnyLanguageRoundTrip) {
+    TempFolder folder;
+    const std::string file = folder.fileIn("設定フォルダ/Tolvik.ini");
+    const std::string romdir = folder.fileIn("ロム集/Pokémon données");
+    const std::string mixed = romdir + "/sous-dossier\\ゼルダ_伝説.smc";
+    ASSERT_TRUE(WritePrivateProfileString("config", "romdir", romdir, file));
+    ASSERT_TRUE(WritePrivateProfileString("romlist", "rom0", mixed, file));
+    EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), romdir);
+    EXPECT_EQ(GetPrivateProfileString("romlist", "rom0", "", file), mixed);
+    EXPECT_EQ(readText(file), "[config]\r\nromdir=" + romdir + "\r\n[romlist]\r\nrom0=" + mixed + "\r\n");
+    EXPECT_EQ(folder.names(), std::set<std::string>({"ロム集", "設定フォルダ"}));
 }
 
 TEST(ProfileFile, WriteCreatesTheFileWithCrLf) {
