@@ -13,6 +13,12 @@
 #include "catalogue/utf16_win32.h"
 #include "cli/cli.h"
 
+// cmd.exe hands "*.smc" over as it stands; the runtime expands it, as the shells on Linux do.
+// Windows names cannot hold '*' or '?', so no file name is taken for a pattern.
+extern "C" {
+int _dowildcard = -1;
+}
+
 namespace {
 
 bool isConsole(DWORD which) {
