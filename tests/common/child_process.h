@@ -2,6 +2,7 @@
 // Running a piece of a test in a forked child: with its address space capped (to show that memory
 // stays bounded), or as an unprivileged user (CI runs as root, and root may write and read every
 // file, so the checks of rights would otherwise never be seen to work).
+// Linux only: the Windows build leaves out the tests that use it (#ifndef _WIN32 around them).
 
 #include <gtest/gtest.h>
 

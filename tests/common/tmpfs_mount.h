@@ -1,6 +1,7 @@
 #pragma once
 // A small tmpfs of its own, for a device that fills up or turns read-only under a write.
 // Mounting needs root: `mounted()` says whether it worked, so a test can skip when it did not.
+// Linux only: the Windows build leaves out the tests that use it (#ifndef _WIN32 around them).
 
 #include <filesystem>
 #include <string>

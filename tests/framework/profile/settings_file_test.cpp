@@ -9,7 +9,9 @@
 #include "app/settings_keys.h"
 #include "tests/common/files.h"
 #include "tests/common/temp_folder.h"
+#ifndef _WIN32
 #include "tests/common/tmpfs_mount.h"
+#endif
 
 namespace {
 
@@ -18,7 +20,9 @@ using tolvik::SettingsFile;
 using tolvik::testkit::namesIn;
 using tolvik::testkit::readText;
 using tolvik::testkit::TempFolder;
+#ifndef _WIN32
 using tolvik::testkit::TmpfsMount;
+#endif
 using tolvik::testkit::writeFile;
 
 TEST(SettingsFile, DefaultsWithoutAFile) {
@@ -125,6 +129,7 @@ TEST(SettingsFile, HugeCountGivesTheRowsPresent) {
     EXPECT_EQ(rows[0].path, "/b.smc");
 }
 
+#ifndef _WIN32  // tmpfs mounts
 // The list's keys go out in one safe write: when it cannot be finished (the device is full), the
 // old file is there whole, as a crash part way would leave it, and no temporary file is left.
 TEST(SettingsFile, ListThatCannotBeWrittenLeavesTheOldFileWhole) {
@@ -144,5 +149,6 @@ TEST(SettingsFile, ListThatCannotBeWrittenLeavesTheOldFileWhole) {
     EXPECT_EQ(readText(settings.path()), old);
     EXPECT_EQ(namesIn(folder.path() / "device"), std::set<std::string>{"Tolvik.ini"});
 }
+#endif
 
 }  // namespace
