@@ -87,7 +87,10 @@ TEST(ArchiveEntries, AZippedRomIsTheEntryItsFileWouldBe) {
                            remembered.substr(cut + 1));
         ASSERT_EQ(reloaded.entries.size(), 1u) << c.what << ": " << remembered;
         expectSameGame(reloaded.entries.front(), *plain);
-        EXPECT_EQ(romPath(reloaded.entries.front().entry), remembered);
+        // Joined again with the native separator where the cut was: on Windows "roms/sub/x"
+        // comes back as "roms/sub\x", which names the same member and then stays as it is.
+        const std::string again = romPath(reloaded.entries.front().entry);
+        EXPECT_EQ(again, remembered.substr(0, cut) + kPathSeparator + remembered.substr(cut + 1));
     }
 }
 

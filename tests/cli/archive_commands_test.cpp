@@ -47,7 +47,7 @@ TEST_F(ArchiveCommands, BuildFromAnArchiveGivesTheImageOfItsFiles) {
     const CommandRun extracted =
         runCli({"extract", "--emulator", "Tolvik.bin", "--to", "out", "zipped.gba"}, dir);
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    EXPECT_EQ(extracted.out, "out/FIRST GAME.smc\nout/SECOND.smc\n");
+    EXPECT_EQ(extracted.out, testkit::native("out/FIRST GAME.smc\nout/SECOND.smc\n"));
     const CommandRun again = runCli({"build", "--output", "again.gba", "--database", "out/quorvane.dat",
                                      "out/FIRST GAME.smc", "out/SECOND.smc"},
                                     dir);
@@ -61,10 +61,12 @@ TEST_F(ArchiveCommands, InfoShowsEachRomOfAnArchiveByItsPathInIt) {
     const auto json = parseJson(run.out);
     ASSERT_TRUE(json) << run.out;
     ASSERT_EQ(json->items.size(), 3u);
-    EXPECT_EQ((*json)[0]["path"].text, "set.zip/First_Game.smc");
+    // A member found in the archive is joined to it with the native separator; an operand that
+    // names one is shown as it was given.
+    EXPECT_EQ((*json)[0]["path"].text, testkit::native("set.zip/First_Game.smc"));
     EXPECT_EQ((*json)[0]["name"].text, "First Game");
     EXPECT_EQ((*json)[0]["headerSize"].integer(), 512);
-    EXPECT_EQ((*json)[1]["path"].text, "set.zip/Second.sfc");
+    EXPECT_EQ((*json)[1]["path"].text, testkit::native("set.zip/Second.sfc"));
     EXPECT_EQ((*json)[2]["path"].text, "set.zip/Second.sfc");
     EXPECT_EQ((*json)[2]["crc"].text, hex8(referenceCrc(second)));
 }

@@ -74,7 +74,7 @@ class ExtractCommand : public testing::Test {
 // Paths as the program prints them, with the native separator.
 std::vector<std::string> native(std::vector<std::string> paths) {
     for (std::string& path : paths) {
-        std::replace(path.begin(), path.end(), '/', kPathSeparator);
+        path = testkit::native(path);
     }
     return paths;
 }

@@ -68,6 +68,16 @@ inline Bytes toBytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
+// `path` with the native separator in place of each '/': a path as the program prints or joins it.
+inline std::string native(std::string path) {
+    for (char& c : path) {
+        if (c == '/') {
+            c = kPathSeparator;
+        }
+    }
+    return path;
+}
+
 // The names a folder holds, so a test can see that no temporary file was left behind.
 inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;

@@ -8,20 +8,14 @@
 
 #include "catalogue/path_text.h"
 #include "framework/paths.h"
+#include "tests/common/files.h"
 
 namespace {
 
 using namespace tolvik::fw;
 
-// The path with the native separator: a full path name is given the way the system writes it.
-std::string native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = tolvik::kPathSeparator;
-        }
-    }
-    return path;
-}
+// A full path name is given the way the system writes it, with the native separator.
+using tolvik::testkit::native;
 
 class CurrentDirectory : public ::testing::Test {
   protected:
