@@ -21,10 +21,11 @@ TEST_F(AddingRoms, KnownGameTakesTheDatabaseRecordAndANewOneEntersIt) {
     addFiles(folderOf("roms"), {"whatever.smc", "my_new_game.smc"});
 
     const fw::FileChooserRecord chooser = lastChooser();
-    EXPECT_EQ(chooser.filters, (std::vector<std::pair<std::string, std::string>>{
-                                   {"*.SMC", "*.SMC"},
-                                   {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
-                                   {"*.*", "*.*"}}));
+    EXPECT_EQ(chooser.filters,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"*.SMC", "*.SMC"},
+                  {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                  {"*.*", "*.*"}}));
     EXPECT_EQ(chooser.title, "Add files...");
     EXPECT_EQ(chooser.initialDirectory, ".");
     EXPECT_EQ(chooser.fileName, "");
@@ -79,6 +80,7 @@ struct SizeCase {
     friend void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.name; }
     std::size_t bodySize;
     bool copierHeader;
+    int32_t headerSize;  // where the program is to find the body
     int64_t rise;
     int32_t romSize;
 };
@@ -89,8 +91,7 @@ TEST_P(AddedSize, RaisesTheEstimateByTheRoundedFileAndRemovalTakesBackTheBody) {
     const SizeCase& c = GetParam();
     const std::string bytes = romBytes(c.bodySize, 1, c.copierHeader);
     writeFile(folder.fileIn("roms/game.smc"), bytes);
-    const auto headerSize = static_cast<int32_t>(copierHeaderOf(bytes.size()));
-    const uint32_t crc = crcOf(std::string_view(bytes).substr(headerSize));
+    const uint32_t crc = crcOf(std::string_view(bytes).substr(static_cast<std::size_t>(c.headerSize)));
     BuilderDialog& w = start();
 
     addFiles(folderOf("roms"), {"game.smc"});
@@ -98,18 +99,19 @@ TEST_P(AddedSize, RaisesTheEstimateByTheRoundedFileAndRemovalTakesBackTheBody) {
     EXPECT_EQ(w.sizeEstimate(), 377000 + c.rise);
     EXPECT_EQ(recordAt(0).romSize, c.romSize);
     EXPECT_EQ(recordAt(0).crc, crc);
-    EXPECT_EQ(w.entryAt(0)->headerSize, headerSize);
+    EXPECT_EQ(w.entryAt(0)->headerSize, c.headerSize);
 
     click(ids::kRemove);
     EXPECT_EQ(w.sizeEstimate(), 377000 + c.rise - (c.romSize + 68));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AddedSize,
-                         ::testing::Values(SizeCase{"Plain1MiB", 1048576, false, 1048644, 1048576},
-                                           SizeCase{"CopierHeadered1MiB", 1048576, true, 1049156, 1048576},
-                                           SizeCase{"EmptyHasCrcZero", 0, false, 68, 0},
+                         ::testing::Values(SizeCase{"Plain1MiB", 1048576, false, 0, 1048644, 1048576},
+                                           SizeCase{"CopierHeadered1MiB", 1048576, true, 512, 1049156,
+                                                    1048576},
+                                           SizeCase{"EmptyHasCrcZero", 0, false, 0, 68, 0},
                                            // 1001 bytes round to 1004, which leaves a copier header of 512.
-                                           SizeCase{"OddLength", 1001, false, 1004 + 68, 1004 - 512}),
+                                           SizeCase{"OddLength", 1001, false, 512, 1004 + 68, 1004 - 512}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddingRoms, ToAListWithACurrentRowKeepsThatRow) {
@@ -215,8 +217,8 @@ TEST_F(DroppingRoms, FilesOfOneFolderComeInDropOrder) {
 
 TEST_F(DroppingRoms, EachFileIsFoundInItsOwnFolder) {
     // Same name in both folders, different games: each row must be read from its own folder.
-    const uint32_t firstCrc = rom("one/same.smc", 4096, 1);
-    const uint32_t secondCrc = rom("two/same.smc", 4096, 2);
+    const uint32_t firstCrc = rom("one/same.smc", 4096, 1, /*copierHeader=*/true);
+    const uint32_t secondCrc = rom("two/same.smc", 4096, 2, /*copierHeader=*/true);
     rom("two/only_here.smc", 4096, 3);
     rom("loose.smc", 4096, 4);
     BuilderDialog& w = start();

@@ -141,6 +141,57 @@ TEST_F(SaveFromWindow, ChooserSettingsAndCancel) {
     EXPECT_EQ(SettingsFile(folder.file("Tolvik.ini")).rememberedCount(), 0);
 }
 
+// "Save..." commits the panel before the chooser opens; cancelling the chooser keeps that commit in
+// the row and in the database held in memory, and writes no file.
+TEST_F(SaveFromWindow, ACommitBeforeACancelledChooserStaysInMemoryOnly) {
+    const Bytes rom = makeRom(0x10000, 6);
+    putRom("game.smc", rom);
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"game.smc"});
+    test::typeText(*dialog, ids::kScale, "55");
+
+    ui.cancelSave();
+    clickSave();
+
+    ASSERT_EQ(ui.saveCalls().size(), 1u);
+    EXPECT_EQ(dialog->entryAt(0)->record.autoscrollScale, 55);
+    const GameRecord* stored = findGameRecord(database, bodyCrc(rom, 0));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->autoscrollScale, 55);
+    EXPECT_EQ(dialog->GetDlgItemText(ids::kScale), "55");
+    EXPECT_FALSE(dialog->isEnded());
+    EXPECT_FALSE(fs::exists(folder.file("quorvane.dat")));
+    EXPECT_FALSE(fs::exists(imagePath()));
+}
+
+// A name beyond ASCII, pasted into the panel: stored as UTF-8 in the database file, the same bytes
+// in the image's header (only a to z are upper-cased), and shown again at the next start.
+TEST_F(SaveFromWindow, ANameBeyondAsciiGoesThroughTheDatabaseTheImageAndTheNextStart) {
+    const Bytes rom = makeRom(0x10000, 7);
+    putRom("game.smc", rom);
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"game.smc"});
+    const std::string name = "Caf\xC3\xA9 \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // "Café ゲーム"
+    test::keyClick(*dialog, ids::kName, Qt::Key_A, Qt::ControlModifier);
+    test::pasteText(*dialog, ids::kName, name);
+
+    saveTo(imagePath());  // the click on "Save..." takes the focus: the name is stored first
+
+    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->count, 1);
+    EXPECT_EQ(image->blocks[0].name(), "CAF\xC3\xA9 \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0");
+    EXPECT_EQ(readText(folder.file("quorvane.dat")),
+              databaseLine(bodyCrc(rom, 0), name, dialog->entryAt(0)->record.flags, 0, 0, 0, 0, 0) + "\r\n");
+
+    database = GameDatabase();
+    ASSERT_TRUE(openWindow());
+    ASSERT_EQ(dialog->rowCount(), 1);
+    EXPECT_EQ(dialog->GetDlgItemText(ids::kName), name);
+    EXPECT_EQ(dialog->ListGetText(ids::kRomList, 0), "  " + name);
+}
+
 TEST_F(SaveFromWindow, EmptyListDoesNothing) {
     putRom("game.smc", makeRom(0x10000, 5));
     ASSERT_TRUE(openWindow());

@@ -8,7 +8,7 @@
 namespace tolvik::testing {
 namespace {
 
-// A window holding one row per name, each its own game of `bodySize` bytes.
+// A window holding one row per name, each its own game of `bodySize` bytes behind a copier header.
 class ListTest : public WindowTest {
   protected:
     BuilderDialog& startWithRows(const std::vector<std::string>& names, std::size_t bodySize = 4096) {
@@ -17,7 +17,8 @@ class ListTest : public WindowTest {
         uint32_t seed = 1;
         for (const std::string& name : names) {
             files.push_back("rom" + std::to_string(seed) + ".smc");
-            lines.push_back({.crc = rom("roms/" + files.back(), bodySize, seed), .name = name});
+            lines.push_back(
+                {.crc = rom("roms/" + files.back(), bodySize, seed, /*copierHeader=*/true), .name = name});
             ++seed;
         }
         writeDatabase(lines);
@@ -35,6 +36,7 @@ struct RemoveCase {
     int removed;
     int current;  // afterwards
     std::vector<std::string> left;
+    const char* total;  // shown afterwards
 };
 
 class RemoveRow : public ListTest, public ::testing::WithParamInterface<RemoveCase> {};
@@ -42,7 +44,7 @@ class RemoveRow : public ListTest, public ::testing::WithParamInterface<RemoveCa
 TEST_P(RemoveRow, LowersTheEstimateAndPicksTheNextCurrentRow) {
     const RemoveCase& c = GetParam();
     const std::vector<std::string> all{"first", "second", "third"};
-    BuilderDialog& w = startWithRows({all.begin(), all.begin() + c.rows}, 65536 + 512);
+    BuilderDialog& w = startWithRows({all.begin(), all.begin() + c.rows}, 65536);
     if (c.removed != 0) {
         clickRow(c.removed);
     }
@@ -57,17 +59,19 @@ TEST_P(RemoveRow, LowersTheEstimateAndPicksTheNextCurrentRow) {
     EXPECT_EQ(w.IsItemEnabled(ids::kSave), c.current != -1);
     EXPECT_EQ(w.GetDlgItemText(ids::kName),
               c.current == -1 ? "" : c.left[static_cast<std::size_t>(c.current)]);
-    EXPECT_EQ(w.GetDlgItemText(ids::kTotal), std::to_string(w.sizeEstimate() / 1024) + "k");
+    EXPECT_EQ(w.GetDlgItemText(ids::kTotal), c.total);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemoveRow,
-                         ::testing::Values(RemoveCase{"OnlyRow", 1, 0, -1, {}},
-                                           RemoveCase{"LastOfThree", 3, 2, 1, {"first", "second"}},
-                                           RemoveCase{"MiddleOfThree", 3, 1, 1, {"first", "third"}}),
+                         // Each file is 66048 bytes; its 512 header bytes stay in the estimate.
+                         // 377000 + 512 = 377512 -> 368k; 377000 + 2 * 66116 + 512 = 509744 -> 497k.
+                         ::testing::Values(RemoveCase{"OnlyRow", 1, 0, -1, {}, "368k"},
+                                           RemoveCase{"LastOfThree", 3, 2, 1, {"first", "second"}, "497k"},
+                                           RemoveCase{"MiddleOfThree", 3, 1, 1, {"first", "third"}, "497k"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListTest, RemoveDropsTheRowsUncommittedEdits) {
-    const uint32_t crc = rom("roms/game.smc", 4096, 1);
+    const uint32_t crc = rom("roms/game.smc", 4096, 1, /*copierHeader=*/true);
     BuilderDialog& w = start();
     addFiles(folderOf("roms"), {"game.smc"});
 
@@ -178,7 +182,7 @@ TEST_F(ListTest, SortOrdersByNameIgnoringCaseAndCommitsFirst) {
     EXPECT_EQ(w.selectedIndex(), 0);
     EXPECT_EQ(w.ListGetCurSel(ids::kRomList), 0);
     EXPECT_EQ(w.GetDlgItemText(ids::kName), "_x");
-    EXPECT_EQ(w.sizeEstimate(), 377000 + 4 * (4096 + 68));
+    EXPECT_EQ(w.sizeEstimate(), 377000 + 4 * (4608 + 68));
 }
 
 TEST_F(ListTest, SortOfAnEmptyListDoesNothing) {

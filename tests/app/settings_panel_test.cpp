@@ -16,7 +16,7 @@ class PanelTest : public WindowTest {
     BuilderDialog& startWith(const DatabaseLine& first, DatabaseLine second = {.crc = 0, .name = "Other"}) {
         DatabaseLine one = first;
         one.crc = rom("roms/first.smc", 65536, 1);
-        second.crc = rom("roms/second.smc", 1000, 2);
+        second.crc = rom("roms/second.smc", 488, 2, /*copierHeader=*/true);  // 1000 bytes in all
         firstCrc = one.crc;
         writeDatabase({one, second});
         BuilderDialog& w = start();
@@ -350,7 +350,7 @@ TEST_F(PanelTest, RenameLandsBeforeAClickOnAnotherRow) {
 }
 
 TEST_F(PanelTest, TwoRowsOfOneRomKeepTheirOwnSettings) {
-    const uint32_t crc = rom("roms/game.smc", 4096, 9);
+    const uint32_t crc = rom("roms/game.smc", 4096, 9, /*copierHeader=*/true);
     BuilderDialog& w = start();
     addFiles(folderOf("roms"), {"game.smc", "game.smc"});
     ASSERT_EQ(w.rowCount(), 2);

@@ -37,10 +37,6 @@ inline std::string romBytes(std::size_t size, uint32_t seed, bool copierHeader =
     return copierHeader ? rom.withCopierHeader() : rom.body();
 }
 
-inline std::size_t copierHeaderOf(std::size_t fileSize) {
-    return (fileSize + 3) / 4 * 4 % 32768 >= 512 ? 512 : 0;
-}
-
 // Worked out apart from the program's CRC, so a wrong CRC cannot agree with itself.
 inline uint32_t crcOf(std::string_view body) {
     return testkit::referenceCrc(body);
@@ -97,12 +93,14 @@ class WindowTest : public ::testing::Test {
     }
     BuilderDialog& window() { return *dialog; }
 
-    // Writes a ROM under the working folder and gives its body's CRC. A file whose rounded size
-    // leaves 512 bytes or more over a multiple of 32 KiB counts as having a copier header.
+    // Writes a ROM under the working folder: a body of `bodySize` bytes, with a copier header of
+    // 512 bytes in front when asked. Gives the CRC of that body as built, which is what the program
+    // finds for a body of a multiple of 32 KiB or one shorter than 512 bytes either way, and for a
+    // body of 4096 bytes behind a copier header. (A 4096-byte file without one is read as 512
+    // bytes of header and 3584 of body; tests that use its CRC plant the header.)
     uint32_t rom(std::string_view relative, std::size_t bodySize, uint32_t seed, bool copierHeader = false) {
-        const std::string bytes = romBytes(bodySize, seed, copierHeader);
-        writeFile(folder.fileIn(relative), bytes);
-        return crcOf(std::string_view(bytes).substr(copierHeaderOf(bytes.size())));
+        writeFile(folder.fileIn(relative), romBytes(bodySize, seed, copierHeader));
+        return crcOf(romBytes(bodySize, seed));
     }
     std::string folderOf(std::string_view relative) const {
         return folder.path().string() + "/" + std::string(relative);

@@ -113,7 +113,7 @@ TEST_F(WindowStart, RemembersTheListSkippingWhatCannotBeOpened) {
 }
 
 TEST_F(WindowStart, RemembersTheListWithTheDatabaseAlreadyLoaded) {
-    const uint32_t crc = rom("roms/known.smc", 4096, 1);
+    const uint32_t crc = rom("roms/known.smc", 4096, 1, /*copierHeader=*/true);
     writeDatabase({{.crc = crc, .name = "From The Database", .scale = 100}});
     writeSettings("[romlist]\r\ncount=1\r\n0=" + folderOf("roms/known.smc") + "\r\n");
 
@@ -122,6 +122,24 @@ TEST_F(WindowStart, RemembersTheListWithTheDatabaseAlreadyLoaded) {
     ASSERT_EQ(w.rowCount(), 1);
     EXPECT_EQ(w.GetDlgItemText(ids::kName), "From The Database");
     EXPECT_EQ(w.GetDlgItemText(ids::kScale), "100");
+}
+
+// A "count" of 0, below 0 or not a number remembers nothing, whatever keys follow; a value that
+// ends in the separator names no file and adds no row.
+TEST_F(WindowStart, NoRowForACountThatIsNoPositiveNumberOrAValueEndingInTheSeparator) {
+    rom("roms/game.smc", 4096, 1);
+    const std::string path = folderOf("roms/game.smc");
+    for (const char* count : {"0", "-2", "many", ""}) {
+        SCOPED_TRACE(count);
+        writeSettings(std::string("[romlist]\r\ncount=") + count + "\r\n0=" + path + "\r\n1=" + path +
+                      "\r\n");
+        EXPECT_EQ(start().rowCount(), 0);
+    }
+
+    writeSettings("[romlist]\r\ncount=2\r\n0=" + folderOf("roms") + "/\r\n1=" + path + "\r\n");
+    BuilderDialog& w = start();
+    ASSERT_EQ(w.rowCount(), 1);
+    EXPECT_EQ(w.entryAt(0)->fileName, "game.smc");
 }
 
 TEST_F(WindowStart, ListNotRememberedAddsNoRow) {

@@ -48,7 +48,8 @@ TEST(RomInspection, SizeHeaderAndBodyCrcOfFiles) {
         {"exactly a copier header, empty body", 512, 512, 512},
         {"one body byte after the header", 513, 516, 512},
         {"rounding reaches a whole bank", 32767, 32768, 0},
-        {"remainder 511 is no header", 32768 + 511, 32768 + 512, 512},
+        {"remainder 508 is no header", 32768 + 508, 32768 + 508, 0},
+        {"remainder 511 rounds up to a header", 32768 + 511, 32768 + 512, 512},
         {"1 MiB plus 256", 1048576 + 256, 1048576 + 256, 0},
         {"rounding tips it to a header", 1049085, 1049088, 512},
     };
@@ -149,14 +150,16 @@ TEST(RomInspection, MapModesEachWindowAccepts) {
 
 TEST(RomInspection, DetectsFromTheFileAfterItsCopierHeader) {
     TempFolder folder;
-    const RomBuilder rom = noisyRom(0x10000).mode20({0x00, 0, 0, 0x00}).mode21({0x31, 3, 9, 0x80});
+    // Zeros around the windows, so that what is read at the wrong place is known.
+    const RomBuilder rom = RomBuilder(0x10000).mode20({0x00, 0, 0, 0x00}).mode21({0x31, 3, 9, 0x80});
     const File bare = openRom(folder, "bare.smc", rom.body());
     const File headed = openRom(folder, "headed.smc", rom.withCopierHeader());
     ASSERT_TRUE(bare && headed);
     EXPECT_EQ(detectRomFlags(bare, 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
     EXPECT_EQ(detectRomFlags(headed, 512), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
-    // Read at the wrong place, the header shifts the windows and nothing is found.
-    EXPECT_NE(detectRomFlags(headed, 0), FLAG_MODE21 | FLAG_PAL | FLAG_SRAM);
+    // Read at the wrong place, both windows fall on zeros 512 bytes before the real ones: neither
+    // is valid, and the mode 20 window's zero SRAM and destination bytes give no flag at all.
+    EXPECT_EQ(detectRomFlags(headed, 0), 0u);
 }
 
 TEST(RomInspection, MissingBytesOfAShortFileCountAsZero) {

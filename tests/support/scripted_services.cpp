@@ -9,7 +9,6 @@
 
 #include "framework/backend.h"
 #include "framework/progress.h"
-#include "framework/qt/file_choosers.h"
 
 namespace tolvik::test {
 
@@ -97,7 +96,7 @@ std::optional<std::string> ScriptedServices::chooseSaveFile(fw::CDialog* /*owner
     if (answer.filter) {
         record.filterIndex = *answer.filter;
     }
-    return fw::qt::withDefaultExtension(*answer.value, record.defaultExtension);
+    return *answer.value;
 }
 
 // Records each update, then shows it on the toolkit's own display.

@@ -60,7 +60,8 @@ class ScriptedServices : public fw::UiServices {
 
     // Answers, used in the order queued. `chooseFilter` (1-based) is the filter the user switches
     // to before accepting; it is stored back into the record as the real chooser does. A save answer
-    // is the path as the user typed it: the default extension is added as the real chooser adds it.
+    // is the full path the chooser gives back, with whatever extension the test means it to have:
+    // the fake adds none (the test checks the default extension the window asked for).
     void answerMessageBox(int button = fw::IDOK);
     void answerOpen(fw::ChosenFiles files, std::optional<int> chooseFilter = std::nullopt);
     void cancelOpen();

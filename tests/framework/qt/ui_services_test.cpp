@@ -140,7 +140,7 @@ TEST(RealServices, TheWaitCursorShowsForTheLifetimeOfTheGuard) {
 TEST(ScriptedStandIn, AnswersInOrderAndRecordsWhatItWasGiven) {
     ScriptedServices ui;
     ui.answerOpen({"/roms", {"a.smc", "b.smc"}}, 2);
-    ui.answerSave("/out/compilation");
+    ui.answerSave("/out/compilation.GBA");
     ui.answerMessageBox();
     fw::FileChooserRecord record;
     record.title = "Add files...";

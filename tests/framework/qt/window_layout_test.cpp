@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <cmath>
 
 #include "framework/qt/controls.h"
 #include "framework/qt/dialog_backend.h"
@@ -55,10 +56,11 @@ TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero) {
 TEST(DialogUnits, BaseUnitsAreTheAverageLetterWidthAndTheLineHeight) {
     const QFont font = fw::qt::dialogFont("No Such Font Anywhere", 8);
     const QFontMetrics metrics(font);
+    // The 52 letters' extent, and their average width rounded half up.
     const int extent =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(font);
-    EXPECT_LE(std::abs(units.x * 52 - extent), 52) << "within half a pixel of the average";
+    EXPECT_EQ(units.x, static_cast<int>(std::floor(extent / 52.0 + 0.5))) << "extent " << extent;
     EXPECT_EQ(units.y, metrics.height());
     EXPECT_EQ(font.pointSize(), 8);
 }
@@ -124,11 +126,9 @@ TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) 
         if (control.kind != ControlKind::UpDown && control.kind != ControlKind::ListBox) {
             EXPECT_EQ(shownText(widget).toStdString(), std::string(control.text));
         }
-        const QRect expected(
-            qRound(control.x * units.x / 4.0), qRound(control.y * units.y / 8.0),
-            qRound((control.x + control.cx) * units.x / 4.0) - qRound(control.x * units.x / 4.0),
-            qRound((control.y + control.cy) * units.y / 8.0) - qRound(control.y * units.y / 8.0));
-        EXPECT_EQ(widget->geometry(), expected);
+        // The conversion itself is held to literal pixels above; here every control goes through it.
+        EXPECT_EQ(widget->geometry(),
+                  fw::qt::dialogRectToPixels(units, control.x, control.y, control.cx, control.cy));
         if (control.id != -1) {
             EXPECT_EQ(backend->control(control.id), widget);
             EXPECT_TRUE(dialog.hasControl(control.id));
@@ -140,7 +140,7 @@ TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) 
 
 TEST_F(WindowLayout, TheWindowHasTheTemplatesSizeAndCannotBeResizedOrMinimized) {
     const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(backend->window()->font());
-    const QSize client(qRound(334 * units.x / 4.0), qRound(170 * units.y / 8.0));
+    const QSize client = fw::qt::dialogRectToPixels(units, 0, 0, 334, 170).size();
     QDialog* window = backend->window();
     EXPECT_EQ(window->size(), client);
     EXPECT_EQ(window->minimumSize(), client);
