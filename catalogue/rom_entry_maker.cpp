@@ -142,7 +142,10 @@ MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const s
             made.refusals.push_back(data.error);
             continue;
         }
-        made.entries.push_back(entryFrom(database, archivePath, member->name, inspectRomBytes(data.bytes)));
+        // The member's folders are joined like the path's, so the path reads back as it was written.
+        std::string fileName = member->name;
+        std::replace(fileName.begin(), fileName.end(), '/', kPathSeparator);
+        made.entries.push_back(entryFrom(database, archivePath, fileName, inspectRomBytes(data.bytes)));
     }
     return made;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/settings_keys.h"
+#include "catalogue/path_text.h"
 #include "tests/app/build_test_fixture.h"
 #include "tests/common/zip_builder.h"
 
@@ -60,8 +61,8 @@ TEST_F(ZippedRoms, AddedByChooserAndDropRememberedReloadedAndSaved) {
 
     const SettingsFile settings(folder.file("Tolvik.ini"));
     ASSERT_EQ(settings.rememberedCount(), 2);
-    EXPECT_EQ(settings.rememberedPath(0), romPathOf("one.zip") + "/First_Game.smc");
-    EXPECT_EQ(settings.rememberedPath(1), romPathOf("two.ZIP") + "/games/Second.sfc");
+    EXPECT_EQ(settings.rememberedPath(0), joinPath(romPathOf("one.zip"), "First_Game.smc"));
+    EXPECT_EQ(settings.rememberedPath(1), joinPath(joinPath(romPathOf("two.ZIP"), "games"), "Second.sfc"));
 
     // The next start reads the list back from the archives, and saving it gives the same image.
     dialog.reset();

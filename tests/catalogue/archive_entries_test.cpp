@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,7 +76,9 @@ TEST(ArchiveEntries, AZippedRomIsTheEntryItsFileWouldBe) {
         expectSameGame(zipped, *plain);
         EXPECT_EQ(zipped.entry.record.nameView(), "My Game") << c.what;
         EXPECT_EQ(*zipped.entry.directory, folder.file("Game.zip")) << c.what;
-        EXPECT_EQ(zipped.entry.fileName, c.member) << c.what;
+        std::string nativeMember = c.member;
+        std::replace(nativeMember.begin(), nativeMember.end(), '/', kPathSeparator);
+        EXPECT_EQ(zipped.entry.fileName, nativeMember) << c.what;
         ASSERT_TRUE(findGameRecord(database, zipped.entry.record.crc)) << c.what;
 
         // The remembered list keeps the path and splits it at its last separator on reading.
@@ -87,10 +90,7 @@ TEST(ArchiveEntries, AZippedRomIsTheEntryItsFileWouldBe) {
                            remembered.substr(cut + 1));
         ASSERT_EQ(reloaded.entries.size(), 1u) << c.what << ": " << remembered;
         expectSameGame(reloaded.entries.front(), *plain);
-        // Joined again with the native separator where the cut was: on Windows "roms/sub/x"
-        // comes back as "roms/sub\x", which names the same member and then stays as it is.
-        const std::string again = romPath(reloaded.entries.front().entry);
-        EXPECT_EQ(again, remembered.substr(0, cut) + kPathSeparator + remembered.substr(cut + 1));
+        EXPECT_EQ(romPath(reloaded.entries.front().entry), remembered);
     }
 }
 
@@ -173,7 +173,9 @@ TEST(ArchiveEntries, NonAsciiFolderArchiveAndMemberNames) {
     ASSERT_TRUE(split);
     EXPECT_EQ(split->archive, folder.file("\xC3\x9C"
                                           "ber \xE3\x82\xB2.zip"));
-    EXPECT_EQ(split->member, member);
+    std::string nativeMember = member;
+    std::replace(nativeMember.begin(), nativeMember.end(), '/', kPathSeparator);
+    EXPECT_EQ(split->member, nativeMember);
 }
 
 }  // namespace

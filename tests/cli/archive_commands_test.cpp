@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/path_text.h"
 #include "cli_test_support.h"
 #include "json_reader.h"
 #include "tests/common/zip_builder.h"
@@ -49,7 +50,7 @@ TEST_F(ArchiveCommands, BuildFromAnArchiveGivesTheImageOfItsFiles) {
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(extracted.out, testkit::native("out/FIRST GAME.smc\nout/SECOND.smc\n"));
     const CommandRun again = runCli({"build", "--output", "again.gba", "--database", "out/quorvane.dat",
-                                     "out/FIRST GAME.smc", "out/SECOND.smc"},
+                                     joinPath("out", "FIRST GAME.smc"), joinPath("out", "SECOND.smc")},
                                     dir);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.gba")) == readFile(dir.file("zipped.gba")));
