@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,9 +75,7 @@ TEST(ArchiveEntries, AZippedRomIsTheEntryItsFileWouldBe) {
         expectSameGame(zipped, *plain);
         EXPECT_EQ(zipped.entry.record.nameView(), "My Game") << c.what;
         EXPECT_EQ(*zipped.entry.directory, folder.file("Game.zip")) << c.what;
-        std::string nativeMember = c.member;
-        std::replace(nativeMember.begin(), nativeMember.end(), '/', kPathSeparator);
-        EXPECT_EQ(zipped.entry.fileName, nativeMember) << c.what;
+        EXPECT_EQ(zipped.entry.fileName, testkit::native(c.member)) << c.what;
         ASSERT_TRUE(findGameRecord(database, zipped.entry.record.crc)) << c.what;
 
         // The remembered list keeps the path and splits it at its last separator on reading.
@@ -173,9 +170,7 @@ TEST(ArchiveEntries, NonAsciiFolderArchiveAndMemberNames) {
     ASSERT_TRUE(split);
     EXPECT_EQ(split->archive, folder.file("\xC3\x9C"
                                           "ber \xE3\x82\xB2.zip"));
-    std::string nativeMember = member;
-    std::replace(nativeMember.begin(), nativeMember.end(), '/', kPathSeparator);
-    EXPECT_EQ(split->member, nativeMember);
+    EXPECT_EQ(split->member, testkit::native(member));
 }
 
 }  // namespace
