@@ -51,7 +51,12 @@ int32_t percentFor256ths(int32_t in256ths) {
 
 GameRecord recordFor(const WalkedGame& game, uint32_t crc) {
     GameRecord record;
-    record.setName(game.name);
+    // No image this program writes has these in a name, but a line of the database file cannot
+    // hold them: such a name would split its line or shift its fields.
+    std::string name = game.name;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '|' || c == '\r' || c == '\n'; }, ' ');
+    record.setName(name);
     record.crc = crc;
     record.flags = game.flags;
     record.evenMoreSettings = game.evenMoreSettings;

@@ -169,6 +169,16 @@ TEST_F(ExtractCommand, MergesIntoTheDatabaseThereAndKeepsItsOtherGames) {
     EXPECT_NE(database.find("|PLAIN|0|0|0|0|64|0\r\n"), std::string::npos) << database;
 }
 
+TEST_F(ExtractCommand, NamesTheDatabaseFileCannotHoldLoseTheirSeparators) {
+    std::string image = build({{"plain.smc", {0x8000, false, 1, valid()}, ""}});
+    image.replace(kEmulatorSize + 4, 6, "A|B\r\nC");
+    writeFile(dir.file("odd.gba"), image);
+    const CommandRun run = runCli({"extract", "--emulator-size=8", "--to", "out", "odd.gba"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string database = readFile(dir.file("out/quorvane.dat")).value_or("");
+    EXPECT_EQ(database, hex8(referenceCrc(romBody({0x8000, false, 1, valid()}))) + "|A B  C|0|0|0|0|0|0\r\n");
+}
+
 TEST_F(ExtractCommand, MalformedImageExtractsNothing) {
     std::string image = build({{"plain.smc", {0x8000, false, 1, valid()}, ""}});
     image.pop_back();
