@@ -33,7 +33,8 @@ class UiServices;
 //   by code is never refused.
 // - list box: single selection; only the user's own selection changes send LBN_SELCHANGE
 //   (kNotify), never the list calls below; a click beside the rows leaves the selection alone;
-//   with kAcceptFiles, local files dropped on it arrive as Message::DropFiles.
+//   with kAcceptFiles, local files dropped on it arrive as Message::DropFiles, posted once the drop
+//   has been accepted (the platform's drop message comes after the drag ends, too).
 // - up-down control: an arrow pressed sends Notify/UDN_DELTAPOS with delta -1 (up) or +1 (down),
 //   repeated while held; with kArrowKeys and the focus, the Up and Down keys do the same.
 // - the window: the caption's close button sends Message::Close; Escape sends IDCANCEL; Enter with
