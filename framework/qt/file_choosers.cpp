@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 
 namespace tolvik::fw::qt {
 
@@ -93,6 +96,24 @@ void configureChooser(QFileDialog& dialog, const FileChooserRecord& record, Choo
     if (!record.fileName.empty()) {
         dialog.selectFile(toQt(record.fileName));
     }
+    // Size, type and date are short: each column as wide as what it shows, the name takes the rest,
+    // whatever widths the toolkit kept from an earlier chooser of another program.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+}
+
+QSize initialChooserSize(const QWidget& dialog) {
+    // Wide enough for a long file name beside its size, type and date; no larger than the screen.
+    const QFontMetrics metrics = dialog.fontMetrics();
+    QSize size(metrics.averageCharWidth() * 110, metrics.lineSpacing() * 34);
+    if (const QScreen* screen = dialog.screen()) {
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    }
+    return size;
 }
 
 void storeChosenFilter(const QFileDialog& dialog, FileChooserRecord& record) {

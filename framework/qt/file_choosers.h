@@ -25,6 +25,8 @@ std::string withDefaultExtension(const std::string& path, const std::string& ext
 
 enum class ChooserKind { Open, Save };
 void configureChooser(QFileDialog& dialog, const FileChooserRecord& record, ChooserKind kind);
+// The size a chooser first opens at: its columns readable, within the screen.
+QSize initialChooserSize(const QWidget& dialog);
 
 // What the chooser gives back once accepted: the filter chosen goes into the record.
 void storeChosenFilter(const QFileDialog& dialog, FileChooserRecord& record);

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "framework/backend.h"
 #include "framework/dialog.h"
@@ -74,6 +76,26 @@ class QtProgressDisplay : public ProgressDisplay {
     QProgressDialog dialog_;
 };
 
+// Opens the chooser at the size the user last gave one, or large enough to read its columns.
+int runChooser(QFileDialog& dialog) {
+    static QSize lastSize;
+    dialog.resize(lastSize.isValid() ? lastSize : qt::initialChooserSize(dialog));
+    const int result = dialog.exec();
+    lastSize = dialog.size();
+    return result;
+}
+
+// The window manager draws the caption with the window's icon and buttons beside it; a box sized
+// to a short text alone leaves it no room.
+void makeRoomForCaption(QMessageBox& box, const QString& caption) {
+    const QFontMetrics metrics = box.fontMetrics();
+    const int width = metrics.horizontalAdvance(caption) + 6 * metrics.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
+}
+
 class QtUiServices : public UiServices {
   public:
     int messageBox(CDialog* owner, const std::string& text, const std::string& caption,
@@ -83,6 +105,7 @@ class QtUiServices : public UiServices {
                         QMessageBox::Ok, ownerWindow(owner));
         // A path in the text is shown as it is, never taken for markup.
         box.setTextFormat(Qt::PlainText);
+        makeRoomForCaption(box, box.windowTitle());
         box.exec();
         return IDOK;
     }
@@ -90,7 +113,7 @@ class QtUiServices : public UiServices {
     std::optional<ChosenFiles> chooseOpenFiles(CDialog* owner, FileChooserRecord& record) override {
         QFileDialog dialog(ownerWindow(owner));
         qt::configureChooser(dialog, record, qt::ChooserKind::Open);
-        if (dialog.exec() != QDialog::Accepted) {
+        if (runChooser(dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         qt::storeChosenFilter(dialog, record);
@@ -100,7 +123,7 @@ class QtUiServices : public UiServices {
     std::optional<std::string> chooseSaveFile(CDialog* owner, FileChooserRecord& record) override {
         QFileDialog dialog(ownerWindow(owner));
         qt::configureChooser(dialog, record, qt::ChooserKind::Save);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        if (runChooser(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
         qt::storeChosenFilter(dialog, record);

@@ -7,13 +7,20 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "framework/progress.h"
+#include "framework/qt/file_choosers.h"
 #include "framework/services.h"
 #include "framework/win_app.h"
 #include "tests/common/temp_folder.h"
@@ -135,6 +142,104 @@ TEST(RealServices, TheWaitCursorShowsForTheLifetimeOfTheGuard) {
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(RealServices, MessageBoxesLeaveRoomForTheirCaption) {
+    // Qt alone sizes a box to its text: "Done!" leaves the window manager no room for "Tolvik".
+    QMessageBox plain(QMessageBox::NoIcon, "Tolvik", "Done!", QMessageBox::Ok);
+    plain.show();
+    const int plainWidth = plain.width();
+    plain.hide();
+
+    for (const char* caption : {"Tolvik", "A caption far longer than the text of its box"}) {
+        SCOPED_TRACE(caption);
+        int width = 0;
+        int needed = 0;
+        whenModalOpens<QMessageBox>([&](QMessageBox& box) {
+            const QFontMetrics metrics = box.fontMetrics();
+            // The caption, and the icon and three buttons the window manager puts beside it.
+            needed = metrics.horizontalAdvance(QString::fromUtf8(caption)) + 4 * metrics.height();
+            width = box.width();
+            box.accept();
+        });
+        fw::AfxMessageBox(nullptr, "Done!", caption);
+        EXPECT_GE(width, needed);
+        EXPECT_GT(width, plainWidth);
+    }
+}
+
+TEST(RealServices, ChoosersOpenLargeEnoughToReadAndKeepTheSizeTheUserGave) {
+    TempFolder folder;
+    std::ofstream(folder.path() / "a.txt") << "x";
+    fs::create_directory(folder.path() / "roms");
+    for (const char* name : {"Super Game.smc", "Other Game.sfc"}) {
+        std::ofstream(folder.path() / "roms" / name) << std::string(600 * 1024, 'x');
+    }
+    fw::FileChooserRecord record;
+    record.filters = {{"*.*", "*.*"}};
+    record.initialDirectory = folder.path().string();
+    QSize opened;
+    QSize initial;
+    whenModalOpens<QFileDialog>([&](QFileDialog& chooser) {
+        opened = chooser.size();
+        initial = fw::qt::initialChooserSize(chooser);
+        auto* details = chooser.findChild<QTreeView*>("treeView");
+        ASSERT_NE(details, nullptr);
+        const auto showsRows = [&](int rows) {
+            return QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) == rows; },
+                                   3000);
+        };
+        ASSERT_TRUE(showsRows(2));
+        // Into a folder whose sizes and types are longer than the first one's.
+        chooser.setDirectory(QString::fromStdString((folder.path() / "roms").string()));
+        ASSERT_TRUE(showsRows(2));
+        QTest::qWait(50);
+        // Size, type and date each as wide as what they show: nothing cut short.
+        for (int column = 1; column < details->header()->count(); ++column) {
+            if (!details->isColumnHidden(column)) {
+                EXPECT_GE(details->columnWidth(column),
+                          static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+                    << "column " << column;
+            }
+        }
+        chooser.resize(opened + QSize(40, 30));  // the user makes it larger still
+        chooser.reject();
+    });
+    fw::services().chooseOpenFiles(nullptr, record);
+    EXPECT_GE(opened.width(), initial.width()) << "never smaller than its columns need";
+
+    QSize reopened;
+    whenModalOpens<QFileDialog>([&](QFileDialog& chooser) {
+        reopened = chooser.size();
+        chooser.reject();
+    });
+    fw::services().chooseSaveFile(nullptr, record);
+    EXPECT_EQ(reopened, opened + QSize(40, 30)) << "the size the user gave is kept for the next chooser";
+}
+
+TEST(RealServices, TheProgressDisplayNamesTheItemAndItsStopButtonStops) {
+    std::unique_ptr<fw::ProgressDisplay> display = fw::services().openProgress(nullptr, "Adding ROMs");
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->update(0, 3, "Reading a.smc"));
+    QProgressDialog* shown = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle().toStdString(), "Adding ROMs");
+    EXPECT_EQ(shown->labelText().toStdString(), "Reading a.smc");
+    EXPECT_EQ(shown->maximum(), 3);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor) << "its button can be clicked";
+
+    EXPECT_TRUE(display->update(1, 3, "Reading b.smc"));
+    EXPECT_EQ(shown->labelText().toStdString(), "Reading b.smc");
+    EXPECT_EQ(shown->value(), 1);
+    auto* stop = shown->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(display->update(2, 3, "Reading c.smc"));
+
+    display.reset();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(ScriptedStandIn, AnswersInOrderAndRecordsWhatItWasGiven) {
