@@ -64,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (tolvik::crc32Update(0, body, static_cast<std::size_t>(game.romSize)) == game.crc) {
             FUZZ_CHECK(game.bodyCrcMatches, "a body with the header's CRC was not matched: " + where);
         }
+        if (game.bodyCrcMatches) {
+            // What extract leaves out again: up to 3 zero fill bytes, after which the CRC holds.
+            const auto kept = static_cast<std::size_t>(game.romSize) - game.fillBytes;
+            FUZZ_CHECK(game.fillBytes <= 3 && game.fillBytes <= static_cast<uint32_t>(game.romSize) &&
+                           std::all_of(body + kept, body + game.romSize, [](uint8_t b) { return b == 0; }) &&
+                           tolvik::crc32Update(0, body, kept) == game.crc,
+                       "fill bytes misreported: " + where);
+        }
         position = end;
     }
     if (walk.ok) {
