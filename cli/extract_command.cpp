@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <system_error>
 #include <vector>
 
