@@ -140,6 +140,8 @@ std::string BuilderDialog::dataFilePath(const char* name) const {
 }
 
 void BuilderDialog::addRememberedList() {
+    // Every remembered ROM is read whole, before the window shows: a long list takes a while.
+    fw::CWaitCursor wait;
     for (const RememberedRow& row : settings_.rememberedRows(kMaxRememberedRows)) {
         const std::string& value = row.path;
         const std::size_t separator = lastSeparator(value);

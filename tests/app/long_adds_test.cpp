@@ -26,10 +26,11 @@ QProgressDialog* shownProgress() {
     return nullptr;
 }
 
-std::vector<std::string> kinds(const test::ScriptedServices& ui) {
+// The kinds of the service calls from the `from`th on.
+std::vector<std::string> kinds(const test::ScriptedServices& ui, std::size_t from) {
     std::vector<std::string> out;
-    for (const test::ServiceCall& call : ui.calls()) {
-        out.push_back(call.kind);
+    for (std::size_t i = from; i < ui.calls().size(); ++i) {
+        out.push_back(ui.calls()[i].kind);
     }
     return out;
 }
@@ -48,9 +49,10 @@ class LongAdds : public WindowTest {
 
 TEST_F(LongAdds, AQuickAddShowsTheWaitCursorAndNoProgress) {
     BuilderDialog& w = start();
+    const std::size_t started = ui.calls().size();
     addFiles(folderOf("roms"), {"a.smc", "b.smc", "c.smc"});
     EXPECT_EQ(w.rowCount(), 3);
-    EXPECT_EQ(kinds(ui), (std::vector<std::string>{"open", "beginWait", "endWait"}));
+    EXPECT_EQ(kinds(ui, started), (std::vector<std::string>{"open", "beginWait", "endWait"}));
     EXPECT_TRUE(ui.progressCalls().empty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the normal cursor is back";
 }
@@ -98,6 +100,7 @@ TEST_F(LongAdds, ALongAddNamesEachFileAndStopKeepsWhatWasAdded) {
 TEST_F(LongAdds, ADropShowsTheSameProgress) {
     showProgressAtOnce();
     BuilderDialog& w = start();
+    const std::size_t started = ui.calls().size();
     dropOnList({folderOf("roms/c.smc"), folderOf("roms/a.smc"), folderOf("roms/b.smc")});
     EXPECT_EQ(w.rowCount(), 3);
     ASSERT_EQ(ui.progressCalls().size(), 1u);
@@ -106,7 +109,7 @@ TEST_F(LongAdds, ADropShowsTheSameProgress) {
         texts.push_back(update.text);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Reading c.smc", "Reading a.smc", "Reading b.smc"}));
-    EXPECT_EQ(kinds(ui), (std::vector<std::string>{"beginWait", "progress", "endWait"}));
+    EXPECT_EQ(kinds(ui, started), (std::vector<std::string>{"beginWait", "progress", "endWait"}));
 }
 
 }  // namespace

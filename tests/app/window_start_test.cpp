@@ -110,6 +110,9 @@ TEST_F(WindowStart, RemembersTheListSkippingWhatCannotBeOpened) {
     EXPECT_EQ(w.GetDlgItemText(ids::kFileName), "b_game.smc");
     EXPECT_TRUE(w.IsItemEnabled(ids::kSave));
     EXPECT_EQ(w.sizeEstimate(), 377000 + 2 * (4096 + 68));
+    // The remembered ROMs are read under the wait cursor.
+    EXPECT_EQ(ui.waitCursorBegins(), 1);
+    EXPECT_EQ(ui.waitCursorDepth(), 0);
 }
 
 TEST_F(WindowStart, RemembersTheListWithTheDatabaseAlreadyLoaded) {
