@@ -15,9 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "framework/progress.h"
 #include "framework/qt/file_choosers.h"
@@ -240,6 +242,28 @@ TEST(RealServices, TheProgressDisplayNamesTheItemAndItsStopButtonStops) {
     display.reset();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(Progress, ADisplayOpensOnlyOnceTheTaskHasRunForTheDelay) {
+    ScriptedServices ui;
+    fw::setProgressDelay(std::chrono::milliseconds(200));
+    {
+        fw::CProgress progress(nullptr, "Adding ROMs", 3);
+        EXPECT_TRUE(progress.step(0, "Reading a.smc"));
+        EXPECT_FALSE(progress.shown()) << "a task that has only begun shows nothing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow first file
+        EXPECT_TRUE(progress.step(1, "Reading b.smc"));
+        EXPECT_TRUE(progress.shown());
+        EXPECT_TRUE(progress.step(2, "Reading c.smc"));
+    }
+    fw::setProgressDelay(fw::kProgressDelay);
+    ASSERT_EQ(ui.progressCalls().size(), 1u);
+    const ProgressCall& call = ui.progressCalls()[0];
+    ASSERT_EQ(call.updates.size(), 2u) << "the display starts with the item under way when it opens";
+    EXPECT_EQ(call.updates[0].text, "Reading b.smc");
+    EXPECT_EQ(call.updates[0].done, 1);
+    EXPECT_EQ(call.updates[1].total, 3);
+    EXPECT_TRUE(call.closed);
 }
 
 TEST(ScriptedStandIn, AnswersInOrderAndRecordsWhatItWasGiven) {
