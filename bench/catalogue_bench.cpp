@@ -1,5 +1,6 @@
 // The catalogue's hot paths beside their peers: our CRC-32 beside zlib's on the same bytes, the
-// body CRC of a ROM in the page cache, and a large database loaded and saved.
+// body CRC of a ROM in the page cache, and a database of a million lines loaded and saved, with
+// the load's peak memory beside the file's size.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -12,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_database.h"
@@ -98,12 +103,14 @@ void BM_BodyCrcOfCachedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyCrcOfCachedFile);
 
-// 100,000 lines as the builder writes them, one in eight with a patch text.
+constexpr uint32_t kDatabaseLines = 1000000;
+
+// A million lines as the builder writes them, one in eight with a patch text.
 const std::string& databaseText() {
     static const std::string text = [] {
         tolvik::GameDatabase database;
         std::mt19937 random(2);
-        for (uint32_t i = 1; i <= 100000; ++i) {
+        for (uint32_t i = 1; i <= kDatabaseLines; ++i) {
             tolvik::GameRecord record;
             record.crc = static_cast<uint32_t>(random()) | 1;
             record.setName("Game number " + std::to_string(random() % 1000000) + " of the bench");
@@ -132,10 +139,14 @@ void BM_LoadDatabase(benchmark::State& state) {
     const std::string path = databasePath();
     std::size_t records = 0;
     for (auto _ : state) {
-        tolvik::GameDatabase database;
-        tolvik::loadDatabase(database, path);
-        records = database.records.size();
+        auto database = std::make_unique<tolvik::GameDatabase>();
+        tolvik::loadDatabase(*database, path);
+        records = database->records.size();
         benchmark::DoNotOptimize(records);
+        // Freeing the records is not part of the load.
+        state.PauseTiming();
+        database.reset();
+        state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(records);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -187,9 +198,23 @@ void BM_ScanDatabaseLinesWithSscanf(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanDatabaseLinesWithSscanf)->Unit(benchmark::kMillisecond);
 
+// The save of the loaded records (changes 0), and after adding 20 new games and renaming 20
+// known ones, as builds do (changes 20).
 void BM_SaveDatabase(benchmark::State& state) {
     tolvik::GameDatabase database;
     tolvik::parseDatabase(database, databaseText());
+    std::mt19937 random(3);
+    auto changed = database.records.begin();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        tolvik::RomEntry entry;
+        entry.record.crc = static_cast<uint32_t>(random()) | 1;
+        entry.record.setName("A new game " + std::to_string(i));
+        tolvik::storeGameRecord(database, entry);
+        std::advance(changed, 1000);
+        entry.record = changed->second;
+        entry.record.setName("Renamed " + std::to_string(i));
+        tolvik::storeGameRecord(database, entry);
+    }
     const auto path = (benchFolder() / "saved.dat").string();
     for (auto _ : state) {
         if (!tolvik::saveDatabase(database, path)) {
@@ -201,11 +226,71 @@ void BM_SaveDatabase(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(databaseText().size()));
 }
-BENCHMARK(BM_SaveDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDatabase)->ArgName("changes")->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The peak resident size of this process so far, in kilobytes.
+long peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Peak memory of a load, beside the file's size: this program run again to load the file and
+// nothing else, its peak resident size after the load less its peak before it.
+long peakKilobytesOfLoad(const std::string& path) {
+    const std::string report = (benchFolder() / "peak.txt").string();
+    std::vector<std::string> args = {"--load-database-only", path, report};
+    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe")};
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    long before = -1;
+    long after = -1;
+    std::ifstream(report) >> before >> after;
+    return before < 0 || after < 0 ? -1 : after - before;
+}
+
+void BM_LoadDatabasePeakMemory(benchmark::State& state) {
+    const std::string path = databasePath();
+    long peak = 0;
+    for (auto _ : state) {
+        peak = peakKilobytesOfLoad(path);
+        if (peak < 0) {
+            state.SkipWithError("the load run failed");
+            break;
+        }
+    }
+    const double fileMb = static_cast<double>(databaseText().size()) / 1e6;
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = static_cast<double>(peak) * 1024 / 1e6;
+    state.counters["limit_MB"] = 2 * fileMb + 20;
+}
+BENCHMARK(BM_LoadDatabasePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--load-database-only") {
+        const long before = peakKilobytes();
+        tolvik::GameDatabase database;
+        const bool loaded = tolvik::loadDatabase(database, argv[2]) == tolvik::DatabaseLoad::Loaded;
+        std::ofstream(argv[3]) << before << " " << peakKilobytes() << "\n";
+        return loaded ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

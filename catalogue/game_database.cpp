@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -83,6 +85,7 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr uint64_t kMostRecordsReservedFor = uint64_t{1} << 20;
 // How much of the text's start is looked at for its line ends: far more than any line this
 // program writes, little enough to hold while deciding.
 constexpr std::size_t kLineEndProbe = std::size_t{1} << 20;
@@ -160,7 +163,7 @@ void DatabaseTextReader::takeLines(std::string_view& text, bool atEnd) {
             skipLf_ = true;
         }
         if (auto record = parseDatabaseLine(line, true)) {
-            records_.push_back(std::move(*record));
+            enter(std::move(*record));
         }
         text.remove_prefix(next);
     }
@@ -178,23 +181,38 @@ void DatabaseTextReader::finish(GameDatabase& database) {
             text.remove_suffix(1);
         }
         if (auto record = parseDatabaseLine(text, ended)) {
-            records_.push_back(std::move(*record));
+            enter(std::move(*record));
         }
     }
     pending_.clear();
-    // The file is in name order. Entering the records in CRC order lets each insertion start at
-    // the end of the map instead of walking down a tree scattered over memory, which halves the
-    // time of a large load. The line number breaks ties, so the later line still wins.
-    std::vector<std::pair<uint32_t, uint32_t>> order;
-    order.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        order.emplace_back(records_[i].crc, static_cast<uint32_t>(i));
+    if (database.records.empty()) {
+        database.records.swap(read_.records);
+        database.entryOrder.swap(read_.entryOrder);
+        return;
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& [crc, index] : order) {
-        database.records.insert_or_assign(database.records.end(), crc, std::move(records_[index]));
+    for (auto& [crc, record] : read_.records) {
+        database.records.insert_or_assign(crc, std::move(record));
     }
-    records_.clear();
+    // Some may be there twice now; the save then finds that and sorts everything.
+    database.entryOrder.insert(database.entryOrder.end(), read_.entryOrder.begin(), read_.entryOrder.end());
+    read_ = GameDatabase();
+}
+
+void DatabaseTextReader::expectBytes(uint64_t size) {
+    // No line this program writes is shorter than 24 bytes; the cap keeps a huge file of blank
+    // lines from costing more than a modest table.
+    const uint64_t lines = std::min<uint64_t>(size / 24, kMostRecordsReservedFor);
+    read_.records.reserve(static_cast<std::size_t>(lines));
+    read_.entryOrder.reserve(static_cast<std::size_t>(lines));
+}
+
+void DatabaseTextReader::enter(GameRecord&& record) {
+    // Straight into the map: a later line with the same CRC replaces the record and keeps its
+    // place in the order.
+    const uint32_t crc = record.crc;
+    if (read_.records.insert_or_assign(crc, std::move(record)).second) {
+        read_.entryOrder.push_back(crc);
+    }
 }
 
 void parseDatabase(GameDatabase& database, std::string_view text) {
@@ -211,6 +229,9 @@ bool looksLikeDatabaseText(std::string_view start) {
 
 DatabaseLoad loadDatabase(GameDatabase& database, const std::string& path) {
     DatabaseTextReader reader;
+    if (const auto info = queryFile(path)) {
+        reader.expectBytes(info->size);
+    }
     std::string start;  // the first kilobyte, to tell text from other files before reading on
     bool text = true;
     const ReadOutcome outcome = readFileInPieces(path, [&](std::string_view piece) {
@@ -305,7 +326,16 @@ std::string formatDatabaseLine(const GameRecord& record) {
 
 int compareNamesIgnoringCase(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // Names next to each other in a sorted file share long starts: equal bytes fold equal, so
+    // they are passed eight at a time.
+    std::size_t i = 0;
+    while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0) {
+        i += 8;
+    }
+    for (; i < common; ++i) {
+        if (a[i] == b[i]) {
+            continue;
+        }
         const unsigned char x = foldCase(a[i]);
         const unsigned char y = foldCase(b[i]);
         if (x != y) {
@@ -318,34 +348,85 @@ int compareNamesIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string formatDatabase(const GameDatabase& database) {
-    // The names, folded once into one block, so that sorting compares bytes lying side by side
-    // rather than reaching into every record of the map again at each comparison.
-    std::string folded;
-    folded.reserve(database.records.size() * 16);
-    struct Key {
-        std::size_t offset;
-        std::size_t length;
-        const GameRecord* record;
-    };
-    std::vector<Key> keys;
-    keys.reserve(database.records.size());
-    for (const auto& [crc, record] : database.records) {
-        const std::string_view name = record.nameView();
-        keys.push_back({folded.size(), name.size(), &record});
-        for (char c : name) {
-            folded.push_back(static_cast<char>(foldCase(c)));
+namespace {
+
+// A record with its name, measured once: a save compares each name several times.
+struct Named {
+    const GameRecord* record;
+    std::string_view name;
+};
+
+Named named(const GameRecord& record) {
+    return {&record, record.nameView()};
+}
+
+bool inNameOrder(const Named& a, const Named& b) {
+    const int names = compareNamesIgnoringCase(a.name, b.name);
+    return names != 0 ? names < 0 : a.record->crc < b.record->crc;
+}
+
+// Every record once, in name order; empty when the entry order does not account for each record
+// exactly once.
+std::vector<Named> mergeInNameOrder(const GameDatabase& database) {
+    // The records of the entry order that are still in name order (usually all the loaded ones),
+    // and the others: added, renamed, or in a file that was not in order.
+    std::vector<Named> ordered;
+    std::vector<Named> others;
+    ordered.reserve(database.entryOrder.size());
+    for (const uint32_t crc : database.entryOrder) {
+        const auto found = database.records.find(crc);
+        if (found == database.records.end()) {
+            continue;  // removed since
+        }
+        const Named record = named(found->second);
+        if (ordered.empty() || inNameOrder(ordered.back(), record)) {
+            ordered.push_back(record);
+        } else {
+            others.push_back(record);
         }
     }
-    const std::string_view names = folded;
-    // string_view compares as unsigned bytes, a prefix first: _stricmp's order on folded names.
-    std::stable_sort(keys.begin(), keys.end(), [names](const Key& a, const Key& b) {
-        return names.substr(a.offset, a.length) < names.substr(b.offset, b.length);
-    });
+    if (ordered.size() + others.size() != database.records.size()) {
+        return {};
+    }
+    std::sort(others.begin(), others.end(), inNameOrder);
+    std::vector<Named> merged;
+    merged.reserve(database.records.size());
+    std::merge(ordered.begin(), ordered.end(), others.begin(), others.end(), std::back_inserter(merged),
+               inNameOrder);
+    // A CRC entered twice shows as two neighbours that are the same record.
+    for (std::size_t i = 1; i < merged.size(); ++i) {
+        if (merged[i].record == merged[i - 1].record) {
+            return {};
+        }
+    }
+    return merged;
+}
+
+std::vector<Named> sortedInNameOrder(const GameDatabase& database) {
+    std::vector<Named> all;
+    all.reserve(database.records.size());
+    for (const auto& [crc, record] : database.records) {
+        all.push_back(named(record));
+    }
+    std::sort(all.begin(), all.end(), inNameOrder);
+    return all;
+}
+
+}  // namespace
+
+std::string formatDatabase(const GameDatabase& database) {
+    std::vector<Named> records = mergeInNameOrder(database);
+    if (records.size() != database.records.size()) {
+        records = sortedInNameOrder(database);
+    }
+    std::size_t size = 0;
+    for (const Named& record : records) {
+        size += 48 + record.name.size();  // a line without a patch text, near enough
+    }
     std::string text;
-    text.reserve(database.records.size() * 48);
-    for (const Key& key : keys) {
-        appendDatabaseLine(text, *key.record);
+    text.reserve(size + size / 8);
+    for (const Named& record : records) {
+        appendDatabaseLine(text, *record.record);
     }
     return text;
 }
@@ -360,7 +441,9 @@ const GameRecord* findGameRecord(const GameDatabase& database, uint32_t crc) {
 }
 
 void storeGameRecord(GameDatabase& database, const RomEntry& entry) {
-    database.records.insert_or_assign(entry.record.crc, entry.record);
+    if (database.records.insert_or_assign(entry.record.crc, entry.record).second) {
+        database.entryOrder.push_back(entry.record.crc);
+    }
 }
 
 }  // namespace tolvik

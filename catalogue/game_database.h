@@ -5,10 +5,10 @@
 // hexadecimal ("%08X|%s|%X|%X|%X|%X|%X|%X" and the patch tail), CR LF line ends on disk.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/game_record.h"
@@ -16,7 +16,12 @@
 namespace tolvik {
 
 struct GameDatabase {
-    std::map<uint32_t, GameRecord> records;  // key == record.crc
+    std::unordered_map<uint32_t, GameRecord> records;  // key == record.crc
+    // The CRCs in the order their records came in: the file's order (which is name order, as this
+    // program writes it), then each game storeGameRecord added. A save walks it to find the
+    // records still in name order and merges the others in, instead of sorting them all. Records
+    // entered some other way are found missing from it, and the save sorts everything.
+    std::vector<uint32_t> entryOrder;
 };
 
 inline constexpr const char* kDatabaseFileName = "quorvane.dat";
@@ -32,6 +37,8 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
 // mebibyte holds CRs and no LF, in CR, CR LF or LF.
 class DatabaseTextReader {
   public:
+    // Makes room for the records of a text of `size` bytes ahead, within a bound.
+    void expectBytes(uint64_t size);
     void feed(std::string_view bytes);
     // Takes the last line, which may have no line end, and enters every record read into
     // `database`; a later line with the same CRC replaces the earlier record.
@@ -40,8 +47,9 @@ class DatabaseTextReader {
   private:
     enum class LineEnd { Unknown, Lf, Cr };
     void takeLines(std::string_view& text, bool atEnd);
+    void enter(GameRecord&& record);
 
-    std::vector<GameRecord> records_;
+    GameDatabase read_;    // the records so far, each entered as its line is read
     std::string pending_;  // the start of a line whose end has not arrived yet
     LineEnd lineEnd_ = LineEnd::Unknown;
     bool started_ = false;  // the byte-order mark was looked for
@@ -68,7 +76,9 @@ std::string describeDatabaseLoad(DatabaseLoad load, const std::string& path);
 
 // One line with its CR LF.
 std::string formatDatabaseLine(const GameRecord& record);
-// All records sorted by name, compared as _stricmp does (A-Z folded to a-z, unsigned bytes).
+// All records sorted by name, compared as _stricmp does (A-Z folded to a-z, unsigned bytes), equal
+// names by CRC. Linear in the records when they are still in the order they were loaded in, plus
+// a sort of the ones added or renamed since.
 std::string formatDatabase(const GameDatabase& database);
 // Safe write; false (and the old file intact) when it could not be written whole.
 bool saveDatabase(const GameDatabase& database, const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +321,134 @@ TEST(GameDatabase, StoreInsertsOrReplacesAndSharesThePatch) {
     EXPECT_EQ(stored->nameView(), "Renamed");
     EXPECT_EQ(stored->flags, FLAG_SRAM);
     EXPECT_EQ(stored->patchText, nullptr);
+}
+
+// What a save must write, worked out apart from the program: every record's line, sorted by
+// name as _stricmp compares (A-Z folded, unsigned bytes, a prefix first), equal names by CRC.
+std::string sortedByName(const GameDatabase& database) {
+    std::vector<const GameRecord*> records;
+    for (const auto& [crc, record] : database.records) {
+        records.push_back(&record);
+    }
+    const auto folded = [](std::string_view name) {
+        std::string out(name);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    };
+    std::sort(records.begin(), records.end(), [&](const GameRecord* a, const GameRecord* b) {
+        const std::string x = folded(a->nameView());
+        const std::string y = folded(b->nameView());
+        const int byName = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+        if (byName != 0) {
+            return byName < 0;
+        }
+        return x.size() != y.size() ? x.size() < y.size() : a->crc < b->crc;
+    });
+    std::string text;
+    for (const GameRecord* record : records) {
+        text += formatDatabaseLine(*record);
+    }
+    return text;
+}
+
+// A file as this program writes it: names in every case, names that share long starts, one name
+// a prefix of another, equal names, bytes above 0x7F, patch texts.
+std::string sortedFile() {
+    GameDatabase database;
+    const std::vector<std::string> names = {
+        "alpha",         "Alpha",   "ALPHA beta", "Game number 1000", "Game number 10",
+        "game number 2", "Zed",     "zed",        "_under",           "[bracket",
+        "Caf\xE9",       "caf\xC9", "",           "Game number 10"};
+    uint32_t crc = 0x1000;
+    for (const std::string& name : names) {
+        crc = crc * 2654435761u + 12345u;
+        database.records[crc | 1] = makeRecord(crc | 1, name, crc % 3 == 0 ? "|1A0=EA\n" : nullptr);
+    }
+    return sortedByName(database);
+}
+
+TEST(GameDatabase, SavedUnchangedALoadedFileIsWrittenUnchanged) {
+    const std::string file = sortedFile();
+    GameDatabase database;
+    parseDatabase(database, file);
+    EXPECT_EQ(formatDatabase(database), file);
+}
+
+struct ChangeCase {
+    const char* what;
+    void (*change)(GameDatabase&);
+};
+
+void storeNew(GameDatabase& database, uint32_t crc, const char* name) {
+    RomEntry entry;
+    entry.record = makeRecord(crc, name);
+    storeGameRecord(database, entry);
+}
+
+void removeAndStoreAgain(GameDatabase& database, std::size_t entry) {
+    RomEntry again;
+    again.record = database.records.at(database.entryOrder[entry]);
+    database.records.erase(database.entryOrder[entry]);
+    storeGameRecord(database, again);
+}
+
+// Whatever happened to the records since the load, the save is the full sort's text.
+TEST(GameDatabase, SaveAfterChangesIsTheSortedText) {
+    const std::vector<ChangeCase> cases = {
+        {"games added",
+         [](GameDatabase& d) {
+             storeNew(d, 0xAAAA0001, "aardvark");
+             storeNew(d, 0xAAAA0002, "Game number 1");
+             storeNew(d, 0xAAAA0003, "zzz");
+             storeNew(d, 0xAAAA0004, "alpha");
+         }},
+        {"a game renamed",
+         [](GameDatabase& d) {
+             GameRecord& first = d.records.at(d.entryOrder.front());
+             first.setName("Zulu");
+             RomEntry entry;
+             entry.record = d.records.at(d.entryOrder.back());
+             entry.record.setName("AAA first now");
+             storeGameRecord(d, entry);
+         }},
+        {"games removed",
+         [](GameDatabase& d) {
+             d.records.erase(d.entryOrder[1]);
+             d.records.erase(d.entryOrder[5]);
+         }},
+        {"a game removed and stored again", [](GameDatabase& d) { removeAndStoreAgain(d, 3); }},
+        {"removed, stored again and one entered by hand",
+         [](GameDatabase& d) {
+             removeAndStoreAgain(d, 3);
+             d.records.erase(d.entryOrder[4]);
+             d.records[0xBBBB0001] = makeRecord(0xBBBB0001, "by hand");
+         }},
+        {"a game entered by hand",
+         [](GameDatabase& d) { d.records[0xBBBB0002] = makeRecord(0xBBBB0002, "Hand"); }},
+        {"the order forgotten", [](GameDatabase& d) { d.entryOrder.clear(); }},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameDatabase database;
+        parseDatabase(database, sortedFile());
+        c.change(database);
+        EXPECT_EQ(formatDatabase(database), sortedByName(database));
+    }
+}
+
+// A file edited by hand, out of order and with a game twice: the save sorts it.
+TEST(GameDatabase, FileOutOfOrderIsSavedSorted) {
+    GameDatabase database;
+    parseDatabase(database,
+                  "00000003|zebra|0|0|0|0|0|0\r\n00000001|apple|0|0|0|0|0|0\r\n00000002|Mango|0|0|0|0|0|0\r\n"
+                  "00000003|banana|0|0|0|0|0|0\r\n");
+    EXPECT_EQ(formatDatabase(database),
+              "00000001|apple|0|0|0|0|0|0\r\n00000003|banana|0|0|0|0|0|0\r\n"
+              "00000002|Mango|0|0|0|0|0|0\r\n");
 }
 
 }  // namespace
