@@ -1,7 +1,9 @@
 #include "app/start_options.h"
 
 #include <filesystem>
-#include <system_error>
+
+#include "catalogue/file_system.h"
+#include "catalogue/path_text.h"
 
 #ifndef TOLVIK_VERSION
 #error "TOLVIK_VERSION comes from the project version in CMake"
@@ -27,10 +29,6 @@ constexpr std::string_view kUsage =
 
 bool isAbsolute(const char* path) {
     return path != nullptr && path[0] == '/';
-}
-
-fs::path pathOf(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 }  // namespace
@@ -76,14 +74,13 @@ std::optional<int> answerWithoutWindow(const std::vector<std::string>& args, std
 std::string desktopDataFolder(const char* xdgDataHome, const char* home) {
     fs::path base;
     if (isAbsolute(xdgDataHome)) {
-        base = pathOf(xdgDataHome);
+        base = toFsPath(xdgDataHome);
     } else if (isAbsolute(home)) {
-        base = pathOf(home) / ".local" / "share";
+        base = toFsPath(home) / ".local" / "share";
     } else {
         return {};
     }
-    const std::u8string folder = (base / pathOf(kDataFolderName)).lexically_normal().u8string();
-    return std::string(folder.begin(), folder.end());
+    return fromFsPath((base / toFsPath(kDataFolderName)).lexically_normal());
 }
 
 DesktopStart prepareDesktopStart(const char* xdgDataHome, const char* home) {
@@ -92,17 +89,14 @@ DesktopStart prepareDesktopStart(const char* xdgDataHome, const char* home) {
     if (folder.empty()) {
         start.problem = "neither XDG_DATA_HOME nor HOME names a folder";
     } else {
-        std::error_code ec;
-        fs::create_directories(pathOf(folder), ec);
-        if (ec || !fs::is_directory(pathOf(folder), ec)) {
+        if (!makeFolders(folder)) {
             start.problem = "cannot make " + folder;
         } else {
             start.dataFolder = folder;
         }
     }
     if (isAbsolute(home)) {
-        std::error_code ec;
-        fs::current_path(pathOf(home), ec);
+        setCurrentDirectory(home);
     }
     return start;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvik {
 
@@ -112,5 +113,11 @@ class TempFile {
 
 // The process's current folder, or empty when it cannot be told.
 std::string currentDirectory();
+bool setCurrentDirectory(const std::string& path);
+
+// Makes the folder and the folders above it that are missing; true when it is a folder then.
+bool makeFolders(const std::string& path);
+// The names in a folder (not "." and ".."); as many as could be read.
+std::vector<std::string> folderNames(const std::string& path);
 
 }  // namespace tolvik

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "catalogue/atomic_file.h"
@@ -113,9 +111,8 @@ void printJson(std::ostream& out, const std::vector<ExtractedGame>& games) {
 
 TakenNames namesIn(const std::string& directory) {
     TakenNames taken;
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(toFsPath(directory), error)) {
-        taken.add(fromFsPath(item.path().filename()));
+    for (const std::string& name : folderNames(directory)) {
+        taken.add(name);
     }
     return taken;
 }
@@ -157,9 +154,7 @@ int runExtract(const std::vector<std::string>& args, CliContext& context) {
 
     const std::string shownDirectory = parsed->value("to", "");
     const std::string directory = resolvePath(context, shownDirectory.empty() ? "." : shownDirectory);
-    std::error_code error;
-    std::filesystem::create_directories(toFsPath(directory), error);
-    if (!isDirectory(directory)) {
+    if (!makeFolders(directory)) {
         context.err << "tolvik-cli extract: can't make the folder " << directory << "; nothing extracted.\n";
         return kExitFailure;
     }

@@ -35,11 +35,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     // The text is UTF-8 and its line ends are LF, as on every platform: what a command prints is
     // the same bytes here, and a console shown UTF-8 draws the names right.
+    // The console keeps its code page after the program ends, so the one it had is given back.
+    const UINT consoleCodePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(CP_UTF8);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     tolvik::cli::CliContext context{std::cout, std::cerr, {}, isConsole(STD_ERROR_HANDLE)};
     const int status = tolvik::cli::runCli(args, context);
     std::cout.flush();
+    std::cerr.flush();
+    if (consoleCodePage != 0) {
+        ::SetConsoleOutputCP(consoleCodePage);
+    }
     return std::cout.good() ? status : tolvik::cli::kExitFailure;
 }
