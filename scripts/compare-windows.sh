@@ -2,11 +2,24 @@
 # Builds the same collection with the Linux and the Windows tolvik-cli and compares the images,
 # the databases and the listings byte for byte: ROMs with and without copier headers, odd sizes,
 # a patch, a database with LF and CR LF lines, names in Japanese and with accents. The Windows
-# program runs under Wine. Needs build/ci (or $LINUX_CLI) and build/windows (or $WINDOWS_CLI).
+# program runs under Wine. Needs a Linux build (build/ci or build/default, or $LINUX_CLI) and the
+# windows preset's (or $WINDOWS_CLI).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-linux_cli=${LINUX_CLI:-$repo/build/ci/cli/tolvik-cli}
 windows_cli=${WINDOWS_CLI:-$repo/build/windows/cli/tolvik-cli.exe}
+linux_cli=${LINUX_CLI:-}
+if [ -z "$linux_cli" ]; then
+  for preset in ci default; do
+    if [ -x "$repo/build/$preset/cli/tolvik-cli" ]; then
+      linux_cli=$repo/build/$preset/cli/tolvik-cli
+      break
+    fi
+  done
+fi
+if [ ! -x "$linux_cli" ] || [ ! -f "$windows_cli" ]; then
+  echo "compare-windows: build the Linux tolvik-cli and the windows preset first" >&2
+  exit 1
+fi
 export WINEDEBUG=-all
 export WINEPREFIX=${WINEPREFIX:-$repo/build/wine-prefix}
 # Wine turns the command line into UTF-16 from the locale's encoding.
