@@ -9,18 +9,44 @@ AtomicFile::AtomicFile(std::string targetPath, bool durable)
 
 AtomicFile::~AtomicFile() = default;
 
+namespace {
+
+// More than any image (32 MiB) or database this program writes; a spool past it is refused
+// rather than let grow without end.
+constexpr uint64_t kLargestSpool = uint64_t{1} << 30;
+
+}  // namespace
+
 bool AtomicFile::open() {
-    if (temp_.isOpen() || committed_) {
+    if (temp_.isOpen() || inPlace_.isOpen() || committed_ || target_.empty()) {
         return false;
     }
-    return temp_.create(target_);
+    const std::string target = finalTarget(target_);
+    const auto info = queryFile(target);
+    if (!info || info->kind == FileKind::Folder) {
+        return false;
+    }
+    if (info->kind == FileKind::Other) {
+        return inPlace_.open(target);
+    }
+    // Replacing needs only a writable folder; the file itself must be one the user may change.
+    if (info->kind == FileKind::Regular && !mayWriteFile(target)) {
+        return false;
+    }
+    return temp_.create(target);
 }
 
 bool AtomicFile::write(const void* data, std::size_t length) {
-    if (!temp_.isOpen() || failed_) {
+    if (failed_ || (!temp_.isOpen() && !inPlace_.isOpen())) {
         return false;
     }
-    if (!temp_.write(data, length)) {
+    if (inPlace_.isOpen()) {
+        if (size_ + length > kLargestSpool) {
+            failed_ = true;
+            return false;
+        }
+        spool_.append(static_cast<const char*>(data), length);
+    } else if (!temp_.write(data, length)) {
         failed_ = true;
         return false;
     }
@@ -29,11 +55,17 @@ bool AtomicFile::write(const void* data, std::size_t length) {
 }
 
 bool AtomicFile::overwrite(uint64_t offset, const void* data, std::size_t length) {
-    if (!temp_.isOpen() || failed_) {
+    if ((!temp_.isOpen() && !inPlace_.isOpen()) || failed_) {
         return false;
     }
     // Only bytes already written can be replaced.
-    if (offset > size_ || length > size_ - offset || !temp_.writeAt(offset, data, length)) {
+    if (offset > size_ || length > size_ - offset) {
+        failed_ = true;
+        return false;
+    }
+    if (inPlace_.isOpen()) {
+        spool_.replace(static_cast<std::size_t>(offset), length, static_cast<const char*>(data), length);
+    } else if (!temp_.writeAt(offset, data, length)) {
         failed_ = true;
         return false;
     }
@@ -41,10 +73,22 @@ bool AtomicFile::overwrite(uint64_t offset, const void* data, std::size_t length
 }
 
 bool AtomicFile::commit() {
-    if (!temp_.isOpen() || committed_) {
+    if (committed_ || (!temp_.isOpen() && !inPlace_.isOpen())) {
         return false;
     }
-    if (failed_ || !temp_.replaceTarget(durable_)) {
+    if (failed_) {
+        temp_.discard();
+        return false;
+    }
+    if (inPlace_.isOpen()) {
+        const bool written = inPlace_.write(spool_.data(), spool_.size());
+        const bool closed = inPlace_.close();
+        std::string().swap(spool_);
+        committed_ = written && closed;
+        failed_ = !committed_;
+        return committed_;
+    }
+    if (!temp_.replaceTarget(durable_)) {
         failed_ = true;
         temp_.discard();
         return false;

@@ -22,6 +22,8 @@ class ByteSink {
     virtual uint64_t size() const = 0;
 };
 
+// Where a safe write goes: the target path with its links followed, and whether the file there
+// is replaced (a regular file, or none yet) or written in place (a device, a FIFO).
 class AtomicFile final : public ByteSink {
   public:
     // `durable`: flush the data to the device before the rename.
@@ -30,17 +32,25 @@ class AtomicFile final : public ByteSink {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool open();  // creates the temporary file; false when the folder cannot be written
+    // Makes ready to write, or false with nothing written anywhere: the target is a folder, an
+    // existing file the user may not write, a device or FIFO that cannot be opened for writing
+    // now, or its folder cannot take a new file.
+    bool open();
     bool write(const void* data, std::size_t length) override;
     bool overwrite(uint64_t offset, const void* data, std::size_t length) override;
     uint64_t size() const override { return size_; }
-    // Closes and renames over the target. False (and the target untouched) when any step failed.
+    // Puts the bytes in place: renamed over the target, or written to the device. False (and a
+    // replaced target untouched) when any step failed.
     bool commit();
     const std::string& targetPath() const { return target_; }
 
   private:
     std::string target_;
     TempFile temp_;
+    // A device or FIFO takes the bytes in one go at the commit, as it may not be able to go back
+    // and overwrite; they wait here meanwhile.
+    InPlaceOutput inPlace_;
+    std::string spool_;
     bool durable_;
     bool failed_ = false;
     bool committed_ = false;

@@ -78,8 +78,67 @@ enum class ReadOutcome { Done, Missing, NotAFile, Failed };
 // NotAFile before any read; a folder is Missing (it holds no file of that name).
 ReadOutcome readFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& take);
 
-// The temporary file of a safe write: a new file with a unique name in the target's folder (so
-// the replace stays within one file system), removed when dropped unless it took the target's place.
+// Where a write to `path` lands: `path` itself, or the file its chain of symbolic links ends at
+// (which need not exist yet), so that saving over a link updates the file it names and the link
+// stays. A chain that loops or goes on too long gives `path` unchanged.
+std::string finalTarget(const std::string& path);
+
+// True when the user may write the existing file at `path` in place, as opening it for writing
+// would allow: a safe write needs only a writable folder, and must not replace a file its owner
+// made read-only, or one the user has no right to change.
+bool mayWriteFile(const std::string& path);
+
+// An existing file that is not a regular one (a device such as /dev/null, a terminal, a FIFO)
+// open for writing in place: such a file is written to, never replaced. The open never waits for
+// a reader: a FIFO that nobody reads fails at once.
+class InPlaceOutput {
+  public:
+    InPlaceOutput() = default;
+    ~InPlaceOutput();
+    InPlaceOutput(const InPlaceOutput&) = delete;
+    InPlaceOutput& operator=(const InPlaceOutput&) = delete;
+
+    bool open(const std::string& path);
+    bool isOpen() const { return handle_ != kNoHandle; }
+    bool write(const void* data, std::size_t length);
+    bool close();  // false when the device reported a failed write only now
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// An advisory lock on a file, held from tryLock until dropped. Others who ask for the same lock
+// (another run of the program on the same database) wait or give up; nobody else is hindered.
+class FileLock {
+  public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Locks the file at `path`, creating it empty when it is missing (an empty file is what a
+    // missing one means to its readers). Never waits: not held when another holds the lock, or
+    // when the file cannot be opened. The lock is on the file the path names now; once a safe
+    // write has put a new file in its place, a later tryLock locks that one.
+    static FileLock tryLock(const std::string& path);
+    bool held() const { return handle_ != kNoHandle; }
+    // The locked file, to check that the path still names it.
+    std::optional<FileIdentity> identity() const;
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// The temporary file of a safe write, in the target's folder (so the replace stays within one
+// file system), removed when dropped unless it took the target's place. Its name is short and its
+// own (a target's name may already be as long as names can be), and where the platform allows it
+// has no name at all until it is complete, so that a killed run leaves nothing behind; a named one
+// is removed when the program is interrupted (SIGINT, SIGTERM, SIGHUP).
 class TempFile {
   public:
     TempFile() = default;
@@ -87,7 +146,8 @@ class TempFile {
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // False when the folder cannot be written (or does not exist).
+    // False when the folder cannot be written (or does not exist). `target` is where the file
+    // goes, its links already followed.
     bool create(const std::string& target);
     bool isOpen() const { return handle_ != kNoHandle; }
     // Appends at the end of what was written so far.
@@ -106,7 +166,7 @@ class TempFile {
   private:
     static constexpr std::intptr_t kNoHandle = -1;
     std::string target_;
-    std::string path_;
+    std::string path_;  // empty while the file has no name
     std::intptr_t handle_ = kNoHandle;
     uint64_t end_ = 0;
 };

@@ -4,8 +4,15 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <mutex>
 
 #include "catalogue/file_system.h"
 #include "catalogue/path_text.h"
@@ -74,6 +81,97 @@ bool writeAllAt(int fd, uint64_t offset, const void* data, std::size_t length) {
         length -= static_cast<std::size_t>(done);
     }
     return true;
+}
+
+// The short name of a temporary file: its own, not the target's plus something, which could pass
+// the file-name limit; hidden, as nobody needs to see it.
+constexpr const char* kTempPrefix = ".tolvik-";
+
+std::string uniqueSuffix() {
+    static unsigned counter = 0;
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    uint64_t rest = (uint64_t{static_cast<unsigned>(::getpid())} << 32) ^ (uint64_t{++counter} * 0x9E3779B97F4A7C15ull) ^
+                    static_cast<uint64_t>(::time(nullptr));
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix.push_back(digits[rest % 36]);
+        rest /= 36;
+    }
+    return suffix;
+}
+
+// The names of temporary files that exist now, for the signal handler to remove. A fixed table
+// of pointers, as a handler may neither allocate nor lock; a program writes one or two at a time.
+constexpr std::size_t kTempSlots = 16;
+std::atomic<char*> liveTemps[kTempSlots];
+
+void removeTempsAndRaise(int signal) {
+    for (auto& slot : liveTemps) {
+        if (char* name = slot.load()) {
+            ::unlink(name);
+        }
+    }
+    // Then end as the signal would have ended the program.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Only where nobody else handles the signal: a program with its own handler keeps it.
+void installTempCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+                struct sigaction action {};
+                action.sa_handler = removeTempsAndRaise;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(signal, &action, nullptr);
+            }
+        }
+    });
+}
+
+void registerTemp(const std::string& name) {
+    installTempCleanup();
+    char* copy = ::strdup(name.c_str());
+    for (auto& slot : liveTemps) {
+        char* expected = nullptr;
+        if (copy && slot.compare_exchange_strong(expected, copy)) {
+            return;
+        }
+    }
+    std::free(copy);  // more at once than the table holds: this one is not cleaned up on a signal
+}
+
+void forgetTemp(const std::string& name) {
+    for (auto& slot : liveTemps) {
+        char* held = slot.load();
+        if (held && name == held && slot.compare_exchange_strong(held, nullptr)) {
+            std::free(held);
+            return;
+        }
+    }
+}
+
+// The nameless file gets a short name of its own beside the target, which the rename then moves
+// into the target's place (a link cannot be made over an existing file).
+bool giveName(int fd, const std::string& target, std::string& path) {
+    const std::string folder = folderOf(target);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = joinPath(folder, kTempPrefix + uniqueSuffix());
+        registerTemp(name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            path = std::move(name);
+            return true;
+        }
+        forgetTemp(name);
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -156,10 +254,22 @@ bool TempFile::create(const std::string& target) {
     if (isOpen() || target.empty()) {
         return false;
     }
-    std::string name = target + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const std::string folder = folderOf(target);
+    int fd = -1;
+#ifdef O_TMPFILE
+    // Nameless until it is complete: nothing is left behind whatever ends the program.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+#endif
+    std::string name;
     if (fd < 0) {
-        return false;
+        name = joinPath(folder, kTempPrefix + std::string("XXXXXX"));
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        registerTemp(name);
     }
     target_ = target;
     path_ = std::move(name);
@@ -184,17 +294,20 @@ bool TempFile::replaceTarget(bool durable) {
     }
     const int fd = fdOf(handle_);
     bool ok = !durable || ::fsync(fd) == 0;
-    // mkstemp made the file private; give it the mode the file it replaces had.
+    // The temporary file was made private; give it the mode the file it replaces had.
     if (ok) {
         struct stat old {};
         const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
         ok = ::fchmod(fd, mode) == 0;
     }
-    // Some file systems report a failed write-back only here.
+    // Some file systems report a failed write-back only at the close, which waits for the name.
+    if (ok && path_.empty()) {
+        ok = giveName(fd, target_, path_);
+    }
+    handle_ = kNoHandle;
     if (::close(fd) != 0) {
         ok = false;
     }
-    handle_ = kNoHandle;
     if (ok && ::rename(path_.c_str(), target_.c_str()) != 0) {
         ok = false;
     }
@@ -202,6 +315,7 @@ bool TempFile::replaceTarget(bool durable) {
         discard();
         return false;
     }
+    forgetTemp(path_);
     path_.clear();
     if (durable) {
         syncFolder(target_);
@@ -216,8 +330,117 @@ void TempFile::discard() {
     }
     if (!path_.empty()) {
         ::unlink(path_.c_str());
+        forgetTemp(path_);
         path_.clear();
     }
+}
+
+std::string finalTarget(const std::string& path) {
+    std::string current = path;
+    // As many links as the system itself follows before it gives up (ELOOP).
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return current;
+        }
+        std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            return path;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        // A relative link is relative to the folder that holds it.
+        current = isAbsolutePath(link) ? link : joinPath(folderOf(current), link);
+    }
+    return path;
+}
+
+bool mayWriteFile(const std::string& path) {
+    // The effective user's rights, which are those an open for writing is checked against.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+InPlaceOutput::~InPlaceOutput() {
+    close();
+}
+
+bool InPlaceOutput::open(const std::string& path) {
+    if (isOpen()) {
+        return false;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return false;
+    }
+    // Opened without waiting; the writes themselves wait for a slow reader as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    handle_ = fd;
+    return true;
+}
+
+bool InPlaceOutput::write(const void* data, std::size_t length) {
+    if (!isOpen()) {
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t done = ::write(fdOf(handle_), bytes, length);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += done;
+        length -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool InPlaceOutput::close() {
+    if (!isOpen()) {
+        return true;
+    }
+    const bool ok = ::close(fdOf(handle_)) == 0;
+    handle_ = kNoHandle;
+    return ok;
+}
+
+FileLock::~FileLock() {
+    if (held()) {
+        ::close(fdOf(handle_));  // releases the lock
+    }
+}
+
+FileLock FileLock::tryLock(const std::string& path) {
+    int fd;
+    do {
+        // Read access is all flock needs; the file is created only when missing.
+        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, newFileMode());
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return FileLock();
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return FileLock();
+    }
+    return FileLock(fd);
+}
+
+std::optional<FileIdentity> FileLock::identity() const {
+    struct stat status {};
+    if (!held() || ::fstat(fdOf(handle_), &status) != 0) {
+        return std::nullopt;
+    }
+    return infoFrom(status).identity;
 }
 
 std::filesystem::path toFsPath(std::string_view utf8) {
