@@ -48,8 +48,10 @@ void BuilderDialog::buildImage() {
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = emulatorImagePath;
+    request.databasePath = databasePath_;
 
     CompilationResult result;
+    DatabaseSaveResult saved;
     {
         fw::CWaitCursor wait;
         result = writeCompilation(request);
@@ -62,7 +64,7 @@ void BuilderDialog::buildImage() {
             // way, so the build still ends as a success. One that could not be read at start
             // is left alone: the user was told then.
             if (maySaveOver(databaseLoad_)) {
-                saveDatabase(database_, databasePath_);
+                saved = saveDatabaseMerged(database_, databaseAsLoaded_, databasePath_);
             }
         }
     }
@@ -73,6 +75,12 @@ void BuilderDialog::buildImage() {
         return;
     }
 
+    // Locked by another run, or replaced meanwhile by a file that is no database: the image is
+    // complete, but the user should know the games did not reach the database.
+    if (!saved.message.empty()) {
+        fw::AfxMessageBox(this, asSentence(saved.message) + ".\nThe games of this run were not saved to it.", {},
+                          fw::MessageIcon::Warning);
+    }
     fw::AfxMessageBox(this, "Done!", "Tolvik", fw::MessageIcon::None);
     PostClose();
 }

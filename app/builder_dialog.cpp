@@ -21,6 +21,13 @@ constexpr int kMaxRememberedRows = 10'000'000;
 
 }  // namespace
 
+std::string asSentence(std::string text) {
+    if (!text.empty()) {
+        text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    }
+    return text;
+}
+
 IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
     // C++ division truncates toward zero, as the halves must.
     return {(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
@@ -111,12 +118,14 @@ bool BuilderDialog::OnInitDialog() {
     CheckDlgButton(ids::kRememberList, settings_.rememberList());
     // Before the reload: every remembered ROM is looked up in the database.
     databaseLoad_ = loadDatabase(database_, databasePath_);
+    databaseAsLoaded_ = snapshotOf(database_);
     if (!maySaveOver(databaseLoad_)) {
         // Said once, now, so the user can mend the file before doing work that relies on it.
-        std::string problem = describeDatabaseLoad(databaseLoad_, databasePath_);
-        problem.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(problem.front())));
         fw::AfxMessageBox(
-            this, problem + ".\nIt is left as it is: games added or changed now will not be saved to it.", {},
+            this,
+            asSentence(describeDatabaseLoad(databaseLoad_, databasePath_)) +
+                ".\nIt is left as it is: games added or changed now will not be saved to it.",
+            {},
             fw::MessageIcon::Warning);
     }
     if (IsDlgButtonChecked(ids::kRememberList)) {

@@ -19,6 +19,9 @@
 
 namespace tolvik {
 
+// A message part of the core ("can't read ...") as the start of a sentence.
+std::string asSentence(std::string text);
+
 struct IconOrigin {
     int x, y;
 };
@@ -106,6 +109,7 @@ class BuilderDialog : public fw::CDialog {
     std::string databasePath_;
     // A database that is there but could not be read is never saved over: that would lose it.
     DatabaseLoad databaseLoad_ = DatabaseLoad::Missing;
+    DatabaseSnapshot databaseAsLoaded_;  // what a save merges this run's changes against
 };
 
 }  // namespace tolvik

@@ -96,6 +96,18 @@ ReadOutcome readFileInPieces(const std::string& path, const std::function<bool(s
     }
 }
 
+FileLock::FileLock(FileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), busy_(other.busy_) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        FileLock dropped(std::move(*this));
+        handle_ = std::exchange(other.handle_, kNoHandle);
+        busy_ = other.busy_;
+    }
+    return *this;
+}
+
 TempFile::~TempFile() {
     discard();
 }

@@ -120,11 +120,13 @@ class FileLock {
     FileLock& operator=(const FileLock&) = delete;
 
     // Locks the file at `path`, creating it empty when it is missing (an empty file is what a
-    // missing one means to its readers). Never waits: not held when another holds the lock, or
-    // when the file cannot be opened. The lock is on the file the path names now; once a safe
-    // write has put a new file in its place, a later tryLock locks that one.
+    // missing one means to its readers). Never waits: not held, and busy(), when another holds
+    // the lock; not held and not busy when the file cannot be opened at all. The lock is on the
+    // file the path names now; once a safe write has put a new file in its place, a later
+    // tryLock locks that one.
     static FileLock tryLock(const std::string& path);
     bool held() const { return handle_ != kNoHandle; }
+    bool busy() const { return busy_; }
     // The locked file, to check that the path still names it.
     std::optional<FileIdentity> identity() const;
 
@@ -132,6 +134,7 @@ class FileLock {
     static constexpr std::intptr_t kNoHandle = -1;
     explicit FileLock(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_ = kNoHandle;
+    bool busy_ = false;
 };
 
 // The temporary file of a safe write, in the target's folder (so the replace stays within one

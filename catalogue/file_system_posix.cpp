@@ -429,8 +429,11 @@ FileLock FileLock::tryLock(const std::string& path) {
         return FileLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         ::close(fd);
-        return FileLock();
+        FileLock none;
+        none.busy_ = busy;
+        return none;
     }
     return FileLock(fd);
 }

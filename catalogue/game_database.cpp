@@ -6,10 +6,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "catalogue/atomic_file.h"
+#include "catalogue/file_system.h"
 #include "catalogue/file_system.h"
 #include "catalogue/number_scan.h"
 
@@ -433,6 +435,70 @@ std::string formatDatabase(const GameDatabase& database) {
 
 bool saveDatabase(const GameDatabase& database, const std::string& path) {
     return writeFileAtomically(path, formatDatabase(database));
+}
+
+DatabaseSnapshot snapshotOf(const GameDatabase& database) {
+    DatabaseSnapshot snapshot;
+    for (const auto& [crc, record] : database.records) {
+        snapshot.lines.emplace_hint(snapshot.lines.end(), crc, formatDatabaseLine(record));
+    }
+    return snapshot;
+}
+
+namespace {
+
+// The lock on the file the path names when it is had: a run that took the lock on a file another
+// run has since replaced holds a lock nobody else asks for, and tries again.
+FileLock lockDatabase(const std::string& path, std::chrono::milliseconds wait, bool& busy) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        FileLock lock = FileLock::tryLock(path);
+        busy = lock.busy();
+        if (lock.held()) {
+            const auto now = queryFile(path);
+            const auto locked = lock.identity();
+            if (now && locked && now->identity == *locked) {
+                return lock;
+            }
+        } else if (!busy) {
+            return lock;  // cannot be locked at all; the write decides
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            busy = true;
+            return FileLock();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace
+
+DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const DatabaseSnapshot& asLoaded,
+                                      const std::string& path, std::chrono::milliseconds wait) {
+    DatabaseSaveResult result;
+    const std::string target = finalTarget(path);
+    bool busy = false;
+    const FileLock lock = lockDatabase(target, wait, busy);
+    if (busy) {
+        result.outcome = DatabaseSave::Locked;
+        result.message = "the database " + path + " is locked by another run of the program";
+        return result;
+    }
+    GameDatabase now;
+    const DatabaseLoad load = loadDatabase(now, target);
+    if (!maySaveOver(load)) {
+        result.outcome = DatabaseSave::NotSafe;
+        result.message = describeDatabaseLoad(load, path);
+        return result;
+    }
+    for (const auto& [crc, record] : database.records) {
+        const auto found = asLoaded.lines.find(crc);
+        if (found == asLoaded.lines.end() || found->second != formatDatabaseLine(record)) {
+            now.records.insert_or_assign(crc, record);
+        }
+    }
+    result.outcome = writeFileAtomically(target, formatDatabase(now)) ? DatabaseSave::Saved : DatabaseSave::Failed;
+    return result;
 }
 
 const GameRecord* findGameRecord(const GameDatabase& database, uint32_t crc) {

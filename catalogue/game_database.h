@@ -4,6 +4,7 @@
 // Line format: CRC|name|flags|evenMore|address|address2|scale|offset[|patch], numbers in upper-case
 // hexadecimal ("%08X|%s|%X|%X|%X|%X|%X|%X" and the patch tail), CR LF line ends on disk.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,6 +83,26 @@ std::string formatDatabaseLine(const GameRecord& record);
 std::string formatDatabase(const GameDatabase& database);
 // Safe write; false (and the old file intact) when it could not be written whole.
 bool saveDatabase(const GameDatabase& database, const std::string& path);
+
+// The records as a run found them, to tell at its save which ones the run added or changed.
+struct DatabaseSnapshot {
+    std::map<uint32_t, std::string> lines;  // crc -> the record's line as it would be written
+};
+DatabaseSnapshot snapshotOf(const GameDatabase& database);
+
+enum class DatabaseSave { Saved, Failed, Locked, NotSafe };
+struct DatabaseSaveResult {
+    DatabaseSave outcome = DatabaseSave::Failed;
+    std::string message;  // for Locked and NotSafe: what the user is told
+};
+// The save two runs can do at once without losing each other's games. Under the database's
+// advisory lock, held from the read to the rename: the file is read again, the records of
+// `database` that are new or changed since `asLoaded` are put over what it holds now, and the
+// result is written. Gives up (Locked, nothing written) when the lock is not had within `wait`;
+// writes nothing (NotSafe) when the file now there cannot be read as a database.
+DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const DatabaseSnapshot& asLoaded,
+                                      const std::string& path,
+                                      std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 // _stricmp's order.
 int compareNamesIgnoringCase(std::string_view a, std::string_view b);

@@ -68,6 +68,7 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     if (!loadDatabaseForCommand(database, databasePath, context, "build")) {
         return kExitFailure;
     }
+    const DatabaseSnapshot asLoaded = snapshotOf(database);
 
     std::vector<RomEntry> entries;
     entries.reserve(parsed->operands.size());
@@ -121,6 +122,7 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = emulatorPath;
+    request.databasePath = databasePath;
     if (context.progress) {
         const std::size_t rows = request.rows.size();
         request.onBlock = [&context, rows](int row, const std::string& path) {
@@ -136,11 +138,17 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     skipped += result.rowsSkipped;
 
-    const bool databaseSaved = saveDatabase(database, databasePath);
+    // Merged under the database's lock, so that a build running beside this one keeps its games.
+    const DatabaseSaveResult saved = saveDatabaseMerged(database, asLoaded, databasePath);
     context.out << "Wrote " << result.blocksWritten << (result.blocksWritten == 1 ? " game" : " games")
                 << " to " << outputPath << " (" << skipped << " skipped), " << result.imageSize
                 << " bytes.\n";
-    if (!databaseSaved) {
+    if (!saved.message.empty()) {
+        context.err << "tolvik-cli build: the image was written, but " << saved.message
+                    << "; the database was left as it was.\n";
+        return kExitFailure;
+    }
+    if (saved.outcome != DatabaseSave::Saved) {
         context.err << "tolvik-cli build: the image was written, but the database could not be written to "
                     << databasePath << ".\n";
         return kExitFailure;

@@ -45,9 +45,7 @@ bool isDirectory(const std::string& path) {
 }
 
 bool opensForReading(const std::string& path) {
-    const InputFile file = InputFile::open(path);
-    const auto info = file ? file.info() : std::nullopt;
-    return info && info->kind != FileKind::Folder;
+    return bool(openRegularFile(path));
 }
 
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,

@@ -37,7 +37,7 @@ SplitPath splitRomPath(const std::string& resolvedPath);
 
 // True when `path` names a folder (it opens for reading, but it is no file to read).
 bool isDirectory(const std::string& path);
-// True when the file opens for reading and is not a folder.
+// True when the file opens for reading and is a regular file (no folder, FIFO or device).
 bool opensForReading(const std::string& path);
 
 // A missing file, or a folder, is an empty database (the build then reports that it cannot save).

@@ -4,17 +4,32 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "image/emulator_image.h"
 
 namespace tolvik {
 namespace {
 
-// A "Tolvik.bin" that opens is copied whole with zero fill; otherwise the built-in image.
+// Nothing (or a folder) at the path: the built-in image is written.
+bool noEmulatorFile(const std::optional<FileInfo>& info) {
+    return info && (info->kind == FileKind::Missing || info->kind == FileKind::Folder);
+}
+
+std::optional<FileInfo> emulatorFileInfo(const CompilationRequest& request) {
+    return request.emulatorImagePath.empty() ? std::optional<FileInfo>(FileInfo{})
+                                             : queryFile(request.emulatorImagePath);
+}
+
+// A "Tolvik.bin" that is there is copied whole with zero fill; otherwise the built-in image.
 bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBuffer& buffer,
                         CompilationResult& result) {
-    const InputFile file =
-        request.emulatorImagePath.empty() ? InputFile() : openRegularFile(request.emulatorImagePath);
+    const bool builtin = noEmulatorFile(emulatorFileInfo(request));
+    const InputFile file = builtin ? InputFile() : openRegularFile(request.emulatorImagePath);
+    if (!builtin && !file) {
+        result.message = "Can't read the emulator image " + request.emulatorImagePath + ".";
+        return false;
+    }
     if (file) {
         result.usedEmulatorFile = true;
         const CopyOutcome outcome = copyBody(out, file, 0, nullptr, buffer);
@@ -86,6 +101,43 @@ std::string sizeLimitProblem(int64_t estimate, const std::string& emulatorImageP
     return estimate + extra >= kSizeLimit ? kSizeLimitMessage : std::string();
 }
 
+std::string buildProblem(const CompilationRequest& request) {
+    const auto emulator = emulatorFileInfo(request);
+    if (!noEmulatorFile(emulator)) {
+        if (!emulator) {
+            return "Can't read the emulator image " + request.emulatorImagePath + ".";
+        }
+        if (emulator->kind != FileKind::Regular) {
+            return "Can't use the emulator image " + request.emulatorImagePath + ": it is not a regular file.";
+        }
+    }
+    // Identities, not names: "roms/../a.smc", a link or a hard link reach the same file.
+    const auto output = queryFile(request.outputPath);
+    if (!output || output->kind != FileKind::Regular) {
+        return {};
+    }
+    const auto sameFile = [&](const std::string& path) {
+        const auto input = path.empty() ? std::nullopt : queryFile(path);
+        return input && input->kind == FileKind::Regular && input->identity == output->identity;
+    };
+    const auto refusal = [&](const char* what, const std::string& path) {
+        return "Can't write the image to " + request.outputPath + ": it is the same file as " + what + " " +
+               path + ".";
+    };
+    for (const RomEntry* row : request.rows) {
+        if (const std::string path = romPath(*row); sameFile(path)) {
+            return refusal("the ROM", path);
+        }
+    }
+    if (sameFile(request.emulatorImagePath)) {
+        return refusal("the emulator image", request.emulatorImagePath);
+    }
+    if (sameFile(request.databasePath)) {
+        return refusal("the game database", request.databasePath);
+    }
+    return {};
+}
+
 std::string cantWriteMessage(const std::string& path) {
     return "Can't write to " + path + ".";
 }
@@ -124,6 +176,11 @@ CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& re
 }
 
 CompilationResult writeCompilation(const CompilationRequest& request) {
+    if (std::string problem = buildProblem(request); !problem.empty()) {
+        CompilationResult result;
+        result.message = std::move(problem);
+        return result;
+    }
     AtomicFile file(request.outputPath, request.durable);
     if (!file.open()) {
         CompilationResult result;

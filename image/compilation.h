@@ -29,8 +29,11 @@ std::string sizeLimitProblem(int64_t estimate, const std::string& emulatorImageP
 struct CompilationRequest {
     std::vector<const RomEntry*> rows;  // in row order; their patch texts get upper-cased
     std::string outputPath;
-    // Tried first ("Tolvik.bin" in the working directory); the built-in image when it does not open.
+    // Used when a file is there ("Tolvik.bin" in the working directory); the built-in image when
+    // nothing (or a folder) is. A file there that cannot be used stops the build: it was asked for.
     std::string emulatorImagePath;
+    // The database the build is saved beside; the image must not be written over it.
+    std::string databasePath;
     // Told of each row whose ROM file opened, just before its block goes out (a progress line).
     std::function<void(int row, const std::string& path)> onBlock;
     bool durable = true;  // flush the image to the device before it replaces the old one
@@ -46,8 +49,14 @@ struct CompilationResult {
     std::string message;  // for the user when !ok: "Can't write to PATH.", or what is wrong with which input
 };
 
+// Why the build cannot start, before anything is written: the output is the same file (through
+// any path or link) as a ROM of the rows, the emulator image or the database, or the emulator
+// image is there but cannot be used. Empty when it can.
+std::string buildProblem(const CompilationRequest& request);
+
 // Writes the image safely: an earlier file at outputPath is replaced only by a complete image.
-// Order: the emulator image, the game count, per row its block.
+// Refuses first what buildProblem names. Order: the emulator image, the game count, per row its
+// block.
 CompilationResult writeCompilation(const CompilationRequest& request);
 // The same into a given sink (tests drive failures through it); does not commit anything.
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request);
