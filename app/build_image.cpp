@@ -78,8 +78,8 @@ void BuilderDialog::buildImage() {
     // Locked by another run, or replaced meanwhile by a file that is no database: the image is
     // complete, but the user should know the games did not reach the database.
     if (!saved.message.empty()) {
-        fw::AfxMessageBox(this, asSentence(saved.message) + ".\nThe games of this run were not saved to it.", {},
-                          fw::MessageIcon::Warning);
+        fw::AfxMessageBox(this, asSentence(saved.message) + ".\nThe games of this run were not saved to it.",
+                          {}, fw::MessageIcon::Warning);
     }
     fw::AfxMessageBox(this, "Done!", "Tolvik", fw::MessageIcon::None);
     PostClose();

@@ -121,12 +121,10 @@ bool BuilderDialog::OnInitDialog() {
     databaseAsLoaded_ = snapshotOf(database_);
     if (!maySaveOver(databaseLoad_)) {
         // Said once, now, so the user can mend the file before doing work that relies on it.
-        fw::AfxMessageBox(
-            this,
-            asSentence(describeDatabaseLoad(databaseLoad_, databasePath_)) +
-                ".\nIt is left as it is: games added or changed now will not be saved to it.",
-            {},
-            fw::MessageIcon::Warning);
+        fw::AfxMessageBox(this,
+                          asSentence(describeDatabaseLoad(databaseLoad_, databasePath_)) +
+                              ".\nIt is left as it is: games added or changed now will not be saved to it.",
+                          {}, fw::MessageIcon::Warning);
     }
     if (IsDlgButtonChecked(ids::kRememberList)) {
         addRememberedList();

@@ -150,8 +150,9 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
 
     // False when the folder cannot be written (or does not exist). `target` is where the file
-    // goes, its links already followed.
-    bool create(const std::string& target);
+    // goes, its links already followed. `named`: give it a name from the start, as where the
+    // system cannot make a nameless file.
+    bool create(const std::string& target, bool named = false);
     bool isOpen() const { return handle_ != kNoHandle; }
     // Appends at the end of what was written so far.
     bool write(const void* data, std::size_t length);

@@ -90,8 +90,8 @@ constexpr const char* kTempPrefix = ".tolvik-";
 std::string uniqueSuffix() {
     static unsigned counter = 0;
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    uint64_t rest = (uint64_t{static_cast<unsigned>(::getpid())} << 32) ^ (uint64_t{++counter} * 0x9E3779B97F4A7C15ull) ^
-                    static_cast<uint64_t>(::time(nullptr));
+    uint64_t rest = (uint64_t{static_cast<unsigned>(::getpid())} << 32) ^
+                    (uint64_t{++counter} * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(::time(nullptr));
     std::string suffix;
     for (int i = 0; i < 6; ++i) {
         suffix.push_back(digits[rest % 36]);
@@ -250,15 +250,17 @@ void InputFile::close() {
     }
 }
 
-bool TempFile::create(const std::string& target) {
+bool TempFile::create(const std::string& target, bool named) {
     if (isOpen() || target.empty()) {
         return false;
     }
     const std::string folder = folderOf(target);
     int fd = -1;
-#ifdef O_TMPFILE
+#ifndef O_TMPFILE
+    (void)named;
+#else
     // Nameless until it is complete: nothing is left behind whatever ends the program.
-    if (::access("/proc/self/fd", X_OK) == 0) {
+    if (!named && ::access("/proc/self/fd", X_OK) == 0) {
         fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     }
 #endif

@@ -12,7 +12,6 @@
 
 #include "catalogue/atomic_file.h"
 #include "catalogue/file_system.h"
-#include "catalogue/file_system.h"
 #include "catalogue/number_scan.h"
 
 namespace tolvik {
@@ -497,7 +496,8 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
             now.records.insert_or_assign(crc, record);
         }
     }
-    result.outcome = writeFileAtomically(target, formatDatabase(now)) ? DatabaseSave::Saved : DatabaseSave::Failed;
+    result.outcome =
+        writeFileAtomically(target, formatDatabase(now)) ? DatabaseSave::Saved : DatabaseSave::Failed;
     return result;
 }
 

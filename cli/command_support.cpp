@@ -90,9 +90,9 @@ std::optional<uint64_t> emulatorSizeOption(const ParsedArguments& parsed, CliCon
     }
     if (parsed.has("emulator")) {
         const std::string path = resolvePath(context, parsed.value("emulator", ""));
-        const InputFile file = InputFile::open(path);
-        const auto info = file ? file.info() : std::nullopt;
-        if (!info || info->kind == FileKind::Folder) {
+        // Its size is all that is needed, but a FIFO or a device has none to go by.
+        const InputFile file = openRegularFile(path);
+        if (!file) {
             context.err << "tolvik-cli " << usage.name << ": can't open the emulator image " << path << "\n";
             status = kExitFailure;
             return std::nullopt;

@@ -117,7 +117,9 @@ ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::str
     if (!readWholeFile(path, bytes)) {
         ImageWalk walk;
         walk.emulatorSize = emulatorSize;
-        walk.error = "can't read " + path;
+        const auto info = queryFile(path);
+        walk.error =
+            info && info->kind == FileKind::Other ? path + " is not a regular file" : "can't read " + path;
         return walk;
     }
     return walkImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), emulatorSize);

@@ -108,7 +108,8 @@ std::string buildProblem(const CompilationRequest& request) {
             return "Can't read the emulator image " + request.emulatorImagePath + ".";
         }
         if (emulator->kind != FileKind::Regular) {
-            return "Can't use the emulator image " + request.emulatorImagePath + ": it is not a regular file.";
+            return "Can't use the emulator image " + request.emulatorImagePath +
+                   ": it is not a regular file.";
         }
     }
     // Identities, not names: "roms/../a.smc", a link or a hard link reach the same file.

@@ -92,7 +92,8 @@ TEST(AtomicFile, DroppedWithoutCommitLeavesTheTargetAlone) {
         AtomicFile file(folder.file("target"));
         ASSERT_TRUE(file.open());
         ASSERT_TRUE(file.write("partial", 7));
-        EXPECT_LE(folder.names().size(), 2u) << "the temporary file, if it has a name, lies beside the target";
+        EXPECT_LE(folder.names().size(), 2u)
+            << "the temporary file, if it has a name, lies beside the target";
     }
     EXPECT_EQ(folder.get("target"), kOld);
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});

@@ -98,7 +98,8 @@ TEST(TempFile, ReplacesTheTargetOrLeavesNothingBehind) {
     {
         TempFile temp;
         ASSERT_TRUE(temp.create(folder.file("target")));
-        EXPECT_LE(folder.names().size(), 2u) << "at most the temporary beside the target, which may have no name";
+        EXPECT_LE(folder.names().size(), 2u)
+            << "at most the temporary beside the target, which may have no name";
         ASSERT_TRUE(temp.write("new!", 4));
         EXPECT_FALSE(temp.writeAt(5, "x", 1)) << "a gap past the end is refused";
         ASSERT_TRUE(temp.writeAt(3, "?", 1));

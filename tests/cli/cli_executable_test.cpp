@@ -16,16 +16,19 @@
 
 #include "cli_test_support.h"
 #include "json_reader.h"
+#ifndef _WIN32
+#include "process_run.h"
+#endif
 
 namespace tolvik::cli::test {
 namespace {
 
+#ifdef _WIN32
 struct ProcessRun {
     int status = -1;
     std::string out, err;
 };
 
-#ifdef _WIN32
 // One argument quoted the way the C runtime's command-line parser takes it back apart.
 std::wstring quoted(const std::wstring& arg) {
     std::wstring out = L"\"";
@@ -99,36 +102,10 @@ ProcessRun runExecutable(const std::vector<std::string>& args, const std::string
     return run;
 }
 #else
-// Runs the executable in `folder`; stdout and stderr go to files of `capture`.
 ProcessRun runExecutable(const std::vector<std::string>& args, const std::string& folder,
                          const TempFolder& capture) {
-    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0 ||
-            chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(TOLVIK_CLI_EXECUTABLE)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ProcessRun run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath).value_or("");
-    run.err = readFile(errPath).value_or("");
-    return run;
+    return runExecutableIn(args, folder, capture);
 }
-
 #endif
 
 ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,

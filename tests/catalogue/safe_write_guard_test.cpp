@@ -1,0 +1,253 @@
+// What the safe write will and will not replace: links are written through, a file the user may
+// not write is refused, devices and FIFOs are written in place and never replaced, and the
+// temporary file's name fits beside any target. And the database save under its lock, which keeps
+// what another run stored meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/atomic_file.h"
+#include "catalogue/file_system.h"
+#include "catalogue/game_database.h"
+#include "tests/common/child_process.h"
+#include "tests/common/temp_folder.h"
+
+namespace tolvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::TempFolder;
+
+constexpr std::string_view kOld = "old bytes\r\n";
+
+struct LinkCase {
+    const char* what;
+    std::string link;    // as stored in the link
+    std::string target;  // relative to the folder, where the bytes must land
+};
+
+TEST(SafeWrite, ALinkIsWrittenThroughAndStaysALink) {
+    const std::vector<LinkCase> cases = {
+        {"relative link", "real.dat", "real.dat"},
+        {"link into another folder", "other/real.dat", "other/real.dat"},
+        {"link to a link", "second-link", "real.dat"},
+        {"dangling link", "new.dat", "new.dat"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        fs::create_directory(folder.path() / "other");
+        folder.put("real.dat", kOld);
+        folder.put("other/real.dat", kOld);
+        fs::create_symlink("real.dat", folder.path() / "second-link");
+        fs::create_symlink(c.link, folder.path() / "link.dat");
+
+        ASSERT_TRUE(writeFileAtomically(folder.file("link.dat"), "new", false));
+
+        EXPECT_TRUE(fs::is_symlink(folder.path() / "link.dat"));
+        EXPECT_EQ(fs::read_symlink(folder.path() / "link.dat").string(), c.link);
+        EXPECT_EQ(folder.get(c.target), "new");
+        EXPECT_EQ(testkit::namesIn(folder.path() / "other"), std::set<std::string>{"real.dat"});
+    }
+}
+
+TEST(SafeWrite, AFileTheUserMayNotWriteIsNotReplaced) {
+    TempFolder folder;
+    folder.put("protected.gba", kOld);
+    const std::string path = folder.file("protected.gba");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // A folder anyone may write to: the rename alone would have been allowed.
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const int code = testkit::runUnprivileged([&] {
+        AtomicFile file(path, false);
+        return file.open() ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: the write was let through; " << testkit::kChildSetupFailed
+                       << ": no uid to drop to";
+    EXPECT_EQ(folder.get("protected.gba"), kOld);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"protected.gba"});
+}
+
+TEST(SafeWrite, ADeviceIsWrittenInPlaceAndAFifoWithoutReaderRefusedAtOnce) {
+    ASSERT_TRUE(writeFileAtomically("/dev/null", "to nowhere", false));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    TempFolder folder;
+    const std::string fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    AtomicFile unread(fifo, false);
+    EXPECT_FALSE(unread.open()) << "nobody reads the FIFO";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(SafeWrite, AFifoWithAReaderGetsTheBytesEvenAfterAnOverwrite) {
+    TempFolder folder;
+    const std::string fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    AtomicFile file(fifo, false);
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write("count=?;", 8));
+    ASSERT_TRUE(file.overwrite(6, "2", 1));  // as the image's game count is settled last
+    ASSERT_TRUE(file.commit());
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 8);
+    ::close(reader);
+    EXPECT_EQ(std::string(got), "count=2;");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(SafeWrite, ATargetWhoseNameIsAsLongAsNamesGoIsStillWritten) {
+    TempFolder folder;
+    const std::string name(255, 'n');
+    folder.put(name, kOld);
+    ASSERT_TRUE(writeFileAtomically(folder.file(name), "new", false));
+    EXPECT_EQ(folder.get(name), "new");
+    EXPECT_EQ(folder.names(), std::set<std::string>{name});
+}
+
+TEST(SafeWrite, ANamedTemporaryHasAShortNameOfItsOwn) {
+    TempFolder folder;
+    const std::string target = folder.file(std::string(250, 't'));
+    TempFile temp;
+    ASSERT_TRUE(temp.create(target, true));
+    const std::set<std::string> names = folder.names();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names.begin()->rfind(".tolvik-", 0), 0u) << *names.begin();
+    EXPECT_LE(names.begin()->size(), 16u);
+}
+
+// Where the system cannot make a nameless file, the named one must still not outlive an
+// interrupted program.
+TEST(SafeWrite, ANamedTemporaryIsRemovedWhenTheProgramIsInterrupted) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempFolder folder;
+        const int code = testkit::runInChild(
+            [] { return true; },
+            [&] {
+                TempFile temp;
+                if (!temp.create(folder.file("image.gba"), true) || !temp.write("partial", 7)) {
+                    return 1;
+                }
+                ::raise(signal);
+                return 2;
+            });
+        EXPECT_EQ(code, 100 + signal) << "1: no temporary file; 2: the signal did not end the program";
+        EXPECT_EQ(folder.names(), std::set<std::string>{});
+    }
+}
+
+GameRecord record(uint32_t crc, std::string_view name) {
+    GameRecord r;
+    r.crc = crc;
+    r.setName(name);
+    return r;
+}
+
+std::set<std::string> namesIn(const GameDatabase& database) {
+    std::set<std::string> names;
+    for (const auto& [crc, r] : database.records) {
+        names.emplace(r.nameView());
+    }
+    return names;
+}
+
+TEST(DatabaseMerge, AnotherRunsGamesAreKeptAndThisRunsChangesWin) {
+    TempFolder folder;
+    const std::string path = folder.file(kDatabaseFileName);
+    GameDatabase first;
+    first.records[1] = record(1, "Shared");
+    first.records[2] = record(2, "Renamed later");
+    ASSERT_TRUE(saveDatabase(first, path));
+
+    GameDatabase thisRun;
+    ASSERT_EQ(loadDatabase(thisRun, path), DatabaseLoad::Loaded);
+    const DatabaseSnapshot asLoaded = snapshotOf(thisRun);
+    thisRun.records[3] = record(3, "Added here");
+    thisRun.records[2] = record(2, "Renamed here");
+
+    // Another run saves meanwhile: a game of its own, and a change to one this run left alone.
+    GameDatabase other = first;
+    other.records[4] = record(4, "Added there");
+    other.records[1] = record(1, "Shared, changed there");
+    ASSERT_TRUE(saveDatabase(other, path));
+
+    const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, asLoaded, path);
+    EXPECT_EQ(saved.outcome, DatabaseSave::Saved);
+    GameDatabase after;
+    ASSERT_EQ(loadDatabase(after, path), DatabaseLoad::Loaded);
+    EXPECT_EQ(namesIn(after),
+              (std::set<std::string>{"Shared, changed there", "Renamed here", "Added here", "Added there"}));
+}
+
+TEST(DatabaseMerge, ALockedDatabaseIsNamedAndLeftAsItWas) {
+    TempFolder folder;
+    const std::string path = folder.file(kDatabaseFileName);
+    folder.put(kDatabaseFileName, "00000001|Kept|0|0|0|0|0|0\r\n");
+    const FileLock held = FileLock::tryLock(path);  // another run, in the middle of its save
+    ASSERT_TRUE(held.held());
+    GameDatabase thisRun;
+    thisRun.records[5] = record(5, "New");
+
+    const auto start = std::chrono::steady_clock::now();
+    const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, {}, path, std::chrono::milliseconds(200));
+    const auto waited = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(saved.outcome, DatabaseSave::Locked);
+    EXPECT_NE(saved.message.find(path), std::string::npos) << saved.message;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_EQ(folder.get(kDatabaseFileName), "00000001|Kept|0|0|0|0|0|0\r\n");
+}
+
+TEST(DatabaseMerge, TheLockIsTakenOnTheFileThePathNamesNow) {
+    // A lock held on a database that a save has since replaced hinders nobody.
+    TempFolder folder;
+    const std::string path = folder.file(kDatabaseFileName);
+    folder.put(kDatabaseFileName, "");
+    const FileLock onTheOldFile = FileLock::tryLock(path);
+    ASSERT_TRUE(onTheOldFile.held());
+    ASSERT_TRUE(writeFileAtomically(path, "00000001|Replaced|0|0|0|0|0|0\r\n", false));
+    GameDatabase thisRun;
+    thisRun.records[5] = record(5, "New");
+
+    EXPECT_EQ(saveDatabaseMerged(thisRun, {}, path, std::chrono::milliseconds(200)).outcome,
+              DatabaseSave::Saved);
+    GameDatabase after;
+    ASSERT_EQ(loadDatabase(after, path), DatabaseLoad::Loaded);
+    EXPECT_EQ(namesIn(after), (std::set<std::string>{"Replaced", "New"}));
+}
+
+TEST(DatabaseMerge, AFileNoLongerADatabaseIsNotWritten) {
+    TempFolder folder;
+    const std::string path = folder.file(kDatabaseFileName);
+    const std::string utf16(
+        "\xFF\xFE"
+        "1\0|\0",
+        6);
+    folder.put(kDatabaseFileName, utf16);
+    GameDatabase thisRun;
+    thisRun.records[5] = record(5, "New");
+    const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, {}, path);
+    EXPECT_EQ(saved.outcome, DatabaseSave::NotSafe);
+    EXPECT_NE(saved.message.find(path), std::string::npos);
+    EXPECT_EQ(folder.get(kDatabaseFileName), utf16);
+}
+
+}  // namespace
+}  // namespace tolvik

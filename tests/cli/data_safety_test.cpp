@@ -1,0 +1,299 @@
+// tolvik-cli and the files it is given: an output that is one of its inputs, a link, a device, a
+// FIFO where a file was expected, a file the user may not write or read. Each case has a folder
+// of its own with two ROMs, a database and an emulator image; the table says what the user sees
+// and what is on disk afterwards.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "tests/common/child_process.h"
+
+namespace tolvik::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDatabase = "0000ABCD|Kept Game|0|0|0|0|0|0\r\n";
+const std::string kEmulator = "EMULATOR IMAGE!!";
+
+// The folder every case starts from.
+void putInputs(const TempFolder& dir) {
+    writeFile(dir.file("a.smc"), makeRom({0x8000, false, 1, {}}));
+    writeFile(dir.file("b.smc"), makeRom({0x8000, false, 2, {}}));
+    writeFile(dir.file("quorvane.dat"), kDatabase);
+    writeFile(dir.file("Tolvik.bin"), kEmulator);
+    fs::create_directory(dir.path() / "sub");
+}
+
+void fifo(const TempFolder& dir, const std::string& name) {
+    ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
+}
+
+// The inputs as putInputs left them, and no image anywhere.
+void inputsUntouched(const TempFolder& dir) {
+    EXPECT_EQ(readFile(dir.file("a.smc")), makeRom({0x8000, false, 1, {}}));
+    EXPECT_EQ(readFile(dir.file("b.smc")), makeRom({0x8000, false, 2, {}}));
+    EXPECT_EQ(readFile(dir.file("quorvane.dat")), kDatabase);
+    EXPECT_FALSE(fs::exists(dir.path() / "Tolvik.ds.gba"));
+}
+
+struct SafetyCase {
+    const char* name;
+    std::function<void(const TempFolder&)> setup;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;  // each in stderr; "DIR" stands for the case's folder
+    std::function<void(const TempFolder&)> onDisk;
+    friend void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliDataSafety : public testing::TestWithParam<SafetyCase> {};
+
+TEST_P(CliDataSafety, RefusesOrWritesSafely) {
+    const SafetyCase& c = GetParam();
+    TempFolder dir;
+    putInputs(dir);
+    if (c.setup) {
+        c.setup(dir);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const CommandRun run = runCli(c.args, dir);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "nothing may wait";
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (std::string text : c.said) {
+        for (auto at = text.find("DIR"); at != std::string::npos; at = text.find("DIR")) {
+            text.replace(at, 3, dir.path().string());
+        }
+        EXPECT_NE(run.err.find(text), std::string::npos) << "missing: " << text << "\nin: " << run.err;
+    }
+    c.onDisk(dir);
+}
+
+const auto noSetup = std::function<void(const TempFolder&)>();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliDataSafety,
+    testing::Values(
+        SafetyCase{"OutputIsARom",
+                   noSetup,
+                   {"build", "--output", "a.smc", "a.smc", "b.smc"},
+                   1,
+                   {"Can't write the image to DIR/a.smc: it is the same file as the ROM DIR/a.smc."},
+                   inputsUntouched},
+        SafetyCase{"OutputIsARomByAnotherPath",
+                   noSetup,
+                   {"build", "--output", "sub/../b.smc", "a.smc", "b.smc"},
+                   1,
+                   {"DIR/sub/../b.smc", "the same file as the ROM DIR/b.smc"},
+                   inputsUntouched},
+        SafetyCase{"OutputIsARomThroughALink",
+                   [](const TempFolder& d) { fs::create_symlink("a.smc", d.path() / "out.gba"); },
+                   {"build", "--output", "out.gba", "a.smc"},
+                   1,
+                   {"DIR/out.gba", "the same file as the ROM DIR/a.smc"},
+                   [](const TempFolder& d) {
+                       inputsUntouched(d);
+                       EXPECT_TRUE(fs::is_symlink(d.path() / "out.gba"));
+                   }},
+        SafetyCase{
+            "OutputIsARomThroughAHardLink",
+            [](const TempFolder& d) { fs::create_hard_link(d.path() / "b.smc", d.path() / "sub/b.gba"); },
+            {"build", "--output", "sub/b.gba", "a.smc", "b.smc"},
+            1,
+            {"the same file as the ROM DIR/b.smc"},
+            inputsUntouched},
+        SafetyCase{"OutputIsTheDatabase",
+                   noSetup,
+                   {"build", "--output", "quorvane.dat", "a.smc"},
+                   1,
+                   {"DIR/quorvane.dat: it is the same file as the game database DIR/./quorvane.dat."},
+                   inputsUntouched},
+        SafetyCase{
+            "OutputIsTheDatabaseThroughALink",
+            [](const TempFolder& d) { fs::create_symlink("../quorvane.dat", d.path() / "sub/db-link"); },
+            {"build", "--output", "sub/db-link", "a.smc"},
+            1,
+            {"the same file as the game database"},
+            inputsUntouched},
+        SafetyCase{"OutputIsTheEmulatorImage",
+                   noSetup,
+                   {"build", "--output", "Tolvik.bin", "a.smc"},
+                   1,
+                   {"the same file as the emulator image DIR/./Tolvik.bin."},
+                   [](const TempFolder& d) {
+                       inputsUntouched(d);
+                       EXPECT_EQ(readFile(d.file("Tolvik.bin")), kEmulator);
+                   }},
+        SafetyCase{"OutputIsANamedEmulatorImageThroughALink",
+                   [](const TempFolder& d) { fs::create_symlink("../Tolvik.bin", d.path() / "sub/emu"); },
+                   {"build", "--emulator", "Tolvik.bin", "--output", "sub/emu", "a.smc"},
+                   1,
+                   {"the same file as the emulator image"},
+                   [](const TempFolder& d) { EXPECT_EQ(readFile(d.file("Tolvik.bin")), kEmulator); }},
+        SafetyCase{"OutputThroughALinkUpdatesItsTarget",
+                   [](const TempFolder& d) {
+                       writeFile(d.file("sub/real.gba"), "old image");
+                       fs::create_symlink("sub/real.gba", d.path() / "out.gba");
+                   },
+                   {"build", "--output", "out.gba", "a.smc"},
+                   0,
+                   {},
+                   [](const TempFolder& d) {
+                       EXPECT_TRUE(fs::is_symlink(d.path() / "out.gba"));
+                       EXPECT_EQ(readFile(d.file("sub/real.gba"))->substr(0, kEmulator.size()), kEmulator);
+                       EXPECT_EQ(testkit::namesIn(d.path() / "sub"), std::set<std::string>{"real.gba"});
+                   }},
+        SafetyCase{"DatabaseThroughALinkIsUpdatedWhereItLies",
+                   [](const TempFolder& d) {
+                       fs::rename(d.path() / "quorvane.dat", d.path() / "sub/shared.dat");
+                       fs::create_symlink("sub/shared.dat", d.path() / "quorvane.dat");
+                   },
+                   {"build", "--output", "out.gba", "a.smc"},
+                   0,
+                   {},
+                   [](const TempFolder& d) {
+                       EXPECT_TRUE(fs::is_symlink(d.path() / "quorvane.dat"));
+                       const std::string shared = readFile(d.file("sub/shared.dat")).value_or("");
+                       EXPECT_NE(shared.find("|Kept Game|"), std::string::npos);
+                       EXPECT_NE(shared.find("|a|"), std::string::npos) << "the new game";
+                   }},
+        SafetyCase{"OutputIsANullDevice",
+                   noSetup,
+                   {"build", "--output", "/dev/null", "a.smc"},
+                   0,
+                   {},
+                   [](const TempFolder&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+        SafetyCase{"OutputIsAFifoNobodyReads",
+                   [](const TempFolder& d) { fifo(d, "out.gba"); },
+                   {"build", "--output", "out.gba", "a.smc"},
+                   1,
+                   {"Can't write to DIR/out.gba."},
+                   [](const TempFolder& d) {
+                       EXPECT_TRUE(fs::is_fifo(d.path() / "out.gba"));
+                       EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
+                   }},
+        SafetyCase{"RomIsAFifo",
+                   [](const TempFolder& d) { fifo(d, "pipe.smc"); },
+                   {"build", "--output", "out.gba", "pipe.smc", "a.smc"},
+                   0,
+                   {"skipping pipe.smc"},
+                   [](const TempFolder& d) { EXPECT_TRUE(fs::exists(d.path() / "out.gba")); }},
+        SafetyCase{"DatabaseIsAFifo",
+                   [](const TempFolder& d) {
+                       fs::remove(d.path() / "quorvane.dat");
+                       fifo(d, "quorvane.dat");
+                   },
+                   {"build", "a.smc"},
+                   1,
+                   {"the database DIR/./quorvane.dat is not a regular file"},
+                   [](const TempFolder& d) {
+                       EXPECT_TRUE(fs::is_fifo(d.path() / "quorvane.dat"));
+                       EXPECT_FALSE(fs::exists(d.path() / "Tolvik.ds.gba"));
+                   }},
+        SafetyCase{"DatabaseIsDevZero",
+                   noSetup,
+                   {"build", "--database", "/dev/zero", "a.smc"},
+                   1,
+                   {"the database /dev/zero is not a regular file"},
+                   inputsUntouched},
+        SafetyCase{"NamedEmulatorImageIsAFifo",
+                   [](const TempFolder& d) { fifo(d, "emu.bin"); },
+                   {"build", "--emulator", "emu.bin", "a.smc"},
+                   1,
+                   {"the emulator image DIR/emu.bin"},
+                   inputsUntouched},
+        SafetyCase{"TolvikBinIsAFifoAndNoFallback",
+                   [](const TempFolder& d) {
+                       fs::remove(d.path() / "Tolvik.bin");
+                       fifo(d, "Tolvik.bin");
+                   },
+                   {"build", "a.smc"},
+                   1,
+                   {"Can't use the emulator image DIR/./Tolvik.bin: it is not a regular file."},
+                   inputsUntouched},
+        SafetyCase{"InspectAFifo",
+                   [](const TempFolder& d) { fifo(d, "image.gba"); },
+                   {"inspect", "image.gba"},
+                   1,
+                   {"DIR/image.gba is not a regular file"},
+                   [](const TempFolder& d) { EXPECT_TRUE(fs::is_fifo(d.path() / "image.gba")); }},
+        SafetyCase{"InspectDevZero",
+                   noSetup,
+                   {"inspect", "/dev/zero"},
+                   1,
+                   {"/dev/zero is not a regular file"},
+                   inputsUntouched},
+        SafetyCase{"InspectWithAFifoForEmulator",
+                   [](const TempFolder& d) { fifo(d, "emu.bin"); },
+                   {"inspect", "--emulator", "emu.bin", "a.smc"},
+                   1,
+                   {"can't open the emulator image DIR/emu.bin"},
+                   inputsUntouched},
+        SafetyCase{"InfoOnAFifo",
+                   [](const TempFolder& d) { fifo(d, "pipe.smc"); },
+                   {"info", "pipe.smc"},
+                   1,
+                   {"pipe.smc"},
+                   inputsUntouched}),
+    [](const testing::TestParamInfo<SafetyCase>& info) { return info.param.name; });
+
+// As a user without root's rights, in a folder anyone may write to: the rename there would be
+// allowed, so only the checks of the file itself keep it.
+struct RightsCase {
+    const char* name;
+    const char* file;
+    mode_t mode;
+    const char* said;
+    friend void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliRights : public testing::TestWithParam<RightsCase> {};
+
+TEST_P(CliRights, AFileTheUserMayNotTouchIsLeftAsItWas) {
+    const RightsCase& c = GetParam();
+    TempFolder dir;
+    putInputs(dir);
+    writeFile(dir.file("Tolvik.ds.gba"), "an earlier image");
+    const std::string before = readFile(dir.file(c.file)).value_or("");
+    // Everything else the build touches is open to anybody; only the file of the case is not.
+    for (const char* name : {"Tolvik.ds.gba", "quorvane.dat"}) {
+        ASSERT_EQ(::chmod(dir.file(name).c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(dir.file(c.file).c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const int code = testkit::runUnprivileged([&] {
+        const CommandRun run = runCli({"build", "a.smc"}, dir);
+        const bool refused = run.status == 1 && run.err.find(c.said) != std::string::npos;
+        if (!refused) {
+            std::fprintf(stderr, "status %d, stderr: %s\n", run.status, run.err.c_str());
+        }
+        return refused ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: not refused with \"" << c.said << "\"; " << testkit::kChildSetupFailed
+                       << ": no uid to drop to";
+    ::chmod(dir.file(c.file).c_str(), 0644);
+    EXPECT_EQ(readFile(dir.file(c.file)), before);
+    EXPECT_EQ(readFile(dir.file("Tolvik.ds.gba")), "an earlier image");
+    EXPECT_EQ(readFile(dir.file("quorvane.dat")), kDatabase);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliRights,
+    testing::Values(RightsCase{"WriteProtectedImage", "Tolvik.ds.gba", 0444, "Can't write to "},
+                    RightsCase{"UnreadableDatabase", "quorvane.dat", 0200, "can't read the database"},
+                    // Never the built-in image in its place: this one was there.
+                    RightsCase{"UnreadableTolvikBin", "Tolvik.bin", 0200, "Can't read the emulator image"}),
+    [](const testing::TestParamInfo<RightsCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tolvik::cli::test
