@@ -119,15 +119,15 @@ class FileLock {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Locks the file at `path`, creating it empty when it is missing (an empty file is what a
-    // missing one means to its readers). Never waits: not held, and busy(), when another holds
-    // the lock; not held and not busy when the file cannot be opened at all. The lock is on the
-    // file the path names now; once a safe write has put a new file in its place, a later
-    // tryLock locks that one.
+    // Locks the file at `path`. Never waits: not held, and busy(), when another holds the lock;
+    // not held and not busy when it cannot be had at all. On POSIX the lock is on the file the
+    // path names now (created empty when missing, which is what a missing one means to its
+    // readers); once a safe write has put a new file in its place, a later tryLock locks that one.
+    // On Windows it goes by the file's name.
     static FileLock tryLock(const std::string& path);
     bool held() const { return handle_ != kNoHandle; }
     bool busy() const { return busy_; }
-    // The locked file, to check that the path still names it.
+    // The locked file, to check that the path still names it; none where the lock goes by name.
     std::optional<FileIdentity> identity() const;
 
   private:

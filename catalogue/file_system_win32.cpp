@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 #include <string>
 
 #include "catalogue/file_system.h"
@@ -68,19 +71,68 @@ HANDLE openShared(const std::string& path, DWORD access) {
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// A name no other file in the folder has yet; CREATE_NEW settles any race.
+std::string folderOf(const std::string& path) {
+    const auto separator = lastSeparator(path);
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator + 1);
+}
+
+// A short name of its own beside the target, no other file in the folder has yet; CREATE_NEW
+// settles any race. Not the target's name plus something, which could pass the name limit.
 std::string tempNameFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     const uint64_t seed = (uint64_t{::GetCurrentProcessId()} << 32) ^ ::GetTickCount64() ^
                           (uint64_t{counter.fetch_add(1)} * 0x9E3779B97F4A7C15ull);
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = target + ".tmp-";
+    std::string folder = folderOf(target);
+    if (!folder.empty() && !isPathSeparator(folder.back())) {
+        folder.push_back(kPathSeparator);
+    }
+    std::string name = folder + ".tolvik-";
     uint64_t rest = seed;
     for (int i = 0; i < 6; ++i) {
         name.push_back(digits[rest % 36]);
         rest /= 36;
     }
     return name;
+}
+
+// The temporary files that exist now, removed when the console is interrupted (Ctrl+C, Ctrl+Break,
+// its window closed): the handler runs on a thread of its own, so the table holds plain pointers.
+constexpr std::size_t kTempSlots = 16;
+std::atomic<wchar_t*> liveTemps[kTempSlots];
+
+BOOL WINAPI removeTemps(DWORD) {
+    for (auto& slot : liveTemps) {
+        if (wchar_t* name = slot.load()) {
+            ::DeleteFileW(name);
+        }
+    }
+    return FALSE;  // and the default handling then ends the process
+}
+
+void registerTemp(const std::string& name) {
+    static const bool installed = ::SetConsoleCtrlHandler(removeTemps, TRUE) != 0;
+    (void)installed;
+    const std::wstring wide = widen(name);
+    wchar_t* copy = ::_wcsdup(wide.c_str());
+    for (auto& slot : liveTemps) {
+        wchar_t* expected = nullptr;
+        if (copy && slot.compare_exchange_strong(expected, copy)) {
+            return;
+        }
+    }
+    std::free(copy);
+}
+
+void forgetTemp(const std::string& name) {
+    const std::wstring wide = widen(name);
+    for (auto& slot : liveTemps) {
+        wchar_t* held = slot.load();
+        if (held && wide == held && slot.compare_exchange_strong(held, nullptr)) {
+            std::free(held);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -151,7 +203,7 @@ void InputFile::close() {
     }
 }
 
-bool TempFile::create(const std::string& target) {
+bool TempFile::create(const std::string& target, bool /*named*/) {
     if (isOpen() || target.empty()) {
         return false;
     }
@@ -160,6 +212,7 @@ bool TempFile::create(const std::string& target) {
         const HANDLE handle = ::CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            registerTemp(name);
             target_ = target;
             path_ = std::move(name);
             handle_ = valueOf(handle);
@@ -219,6 +272,7 @@ bool TempFile::replaceTarget(bool durable) {
         discard();
         return false;
     }
+    forgetTemp(path_);
     path_.clear();
     return true;
 }
@@ -230,8 +284,140 @@ void TempFile::discard() {
     }
     if (!path_.empty()) {
         ::DeleteFileW(widen(path_).c_str());
+        forgetTemp(path_);
         path_.clear();
     }
+}
+
+std::string finalTarget(const std::string& path) {
+    // Only a link needs following; the final path of anything else is the path given.
+    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return path;
+    }
+    const HANDLE handle = openShared(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return path;  // a link to nothing: written as a file of that name
+    }
+    std::wstring final(32768, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(handle);
+    if (length == 0 || length >= final.size()) {
+        return path;
+    }
+    final.resize(length);
+    // "\\?\C:\..." and "\\?\UNC\server\..." back to the forms the rest of the program uses.
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        final = L"\\\\" + final.substr(8);
+    } else if (final.rfind(L"\\\\?\\", 0) == 0) {
+        final = final.substr(4);
+    }
+    return narrow(final);
+}
+
+bool mayWriteFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return false;
+    }
+    const HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() != ERROR_ACCESS_DENIED;
+    }
+    ::CloseHandle(handle);
+    return true;
+}
+
+InPlaceOutput::~InPlaceOutput() {
+    close();
+}
+
+bool InPlaceOutput::open(const std::string& path) {
+    if (isOpen()) {
+        return false;
+    }
+    const HANDLE handle =
+        ::CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = valueOf(handle);
+    return isOpen();
+}
+
+bool InPlaceOutput::write(const void* data, std::size_t length) {
+    if (!isOpen()) {
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const DWORD piece = static_cast<DWORD>(std::min(length, kMaxPiece));
+        DWORD written = 0;
+        if (!::WriteFile(handleOf(handle_), bytes, piece, &written, nullptr) || written == 0) {
+            return false;
+        }
+        bytes += written;
+        length -= written;
+    }
+    return true;
+}
+
+bool InPlaceOutput::close() {
+    if (!isOpen()) {
+        return true;
+    }
+    const bool ok = ::CloseHandle(handleOf(handle_)) != 0;
+    handle_ = kNoHandle;
+    return ok;
+}
+
+namespace {
+
+// A lock held on the database's own file would keep the save from putting a new file in its
+// place, so runs exclude each other by a named mutex instead: one name per file, its path folded
+// to lower case as the file system folds it.
+std::wstring lockNameFor(const std::string& path) {
+    std::wstring folded = widen(path);
+    for (wchar_t& c : folded) {
+        c = static_cast<wchar_t>(std::towlower(c));
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (wchar_t c : folded) {
+        hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Local\\Tolvik-lock-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+}  // namespace
+
+FileLock::~FileLock() {
+    if (held()) {
+        ::ReleaseMutex(handleOf(handle_));
+        ::CloseHandle(handleOf(handle_));
+    }
+}
+
+FileLock FileLock::tryLock(const std::string& path) {
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, lockNameFor(path).c_str());
+    if (mutex == nullptr) {
+        return FileLock();
+    }
+    const DWORD waited = ::WaitForSingleObject(mutex, 0);
+    // An abandoned mutex was held by a run that ended without letting go: it is ours now.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        ::CloseHandle(mutex);
+        FileLock none;
+        none.busy_ = waited == WAIT_TIMEOUT;
+        return none;
+    }
+    return FileLock(valueOf(mutex));
+}
+
+std::optional<FileIdentity> FileLock::identity() const {
+    return std::nullopt;  // the lock goes by the file's name, whichever file has it now
 }
 
 std::filesystem::path toFsPath(std::string_view utf8) {

@@ -454,9 +454,9 @@ FileLock lockDatabase(const std::string& path, std::chrono::milliseconds wait, b
         FileLock lock = FileLock::tryLock(path);
         busy = lock.busy();
         if (lock.held()) {
-            const auto now = queryFile(path);
             const auto locked = lock.identity();
-            if (now && locked && now->identity == *locked) {
+            const auto now = locked ? queryFile(path) : std::nullopt;
+            if (!locked || (now && now->identity == *locked)) {
                 return lock;
             }
         } else if (!busy) {

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,14 +23,18 @@
 #include "catalogue/atomic_file.h"
 #include "catalogue/file_system.h"
 #include "catalogue/game_database.h"
-#include "tests/common/child_process.h"
 #include "tests/common/temp_folder.h"
+#ifndef _WIN32
+#include "tests/common/child_process.h"
+#endif
 
 namespace tolvik {
 namespace {
 
 namespace fs = std::filesystem;
 using testkit::TempFolder;
+
+#ifndef _WIN32  // links, file modes, devices, FIFOs, signals and forked children
 
 constexpr std::string_view kOld = "old bytes\r\n";
 
@@ -152,6 +159,8 @@ TEST(SafeWrite, ANamedTemporaryIsRemovedWhenTheProgramIsInterrupted) {
     }
 }
 
+#endif
+
 GameRecord record(uint32_t crc, std::string_view name) {
     GameRecord r;
     r.crc = crc;
@@ -199,8 +208,16 @@ TEST(DatabaseMerge, ALockedDatabaseIsNamedAndLeftAsItWas) {
     TempFolder folder;
     const std::string path = folder.file(kDatabaseFileName);
     folder.put(kDatabaseFileName, "00000001|Kept|0|0|0|0|0|0\r\n");
-    const FileLock held = FileLock::tryLock(path);  // another run, in the middle of its save
-    ASSERT_TRUE(held.held());
+    // Another run, in the middle of its save; on a thread of its own, as a lock its holder asks
+    // for again may be granted to it.
+    std::promise<bool> locked;
+    std::promise<void> release;
+    std::thread otherRun([&] {
+        const FileLock held = FileLock::tryLock(path);
+        locked.set_value(held.held());
+        release.get_future().wait();
+    });
+    ASSERT_TRUE(locked.get_future().get());
     GameDatabase thisRun;
     thisRun.records[5] = record(5, "New");
 
@@ -208,6 +225,8 @@ TEST(DatabaseMerge, ALockedDatabaseIsNamedAndLeftAsItWas) {
     const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, {}, path, std::chrono::milliseconds(200));
     const auto waited = std::chrono::steady_clock::now() - start;
 
+    release.set_value();
+    otherRun.join();
     EXPECT_EQ(saved.outcome, DatabaseSave::Locked);
     EXPECT_NE(saved.message.find(path), std::string::npos) << saved.message;
     EXPECT_GE(waited, std::chrono::milliseconds(200));
