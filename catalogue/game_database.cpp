@@ -438,8 +438,9 @@ bool saveDatabase(const GameDatabase& database, const std::string& path) {
 
 DatabaseSnapshot snapshotOf(const GameDatabase& database) {
     DatabaseSnapshot snapshot;
+    snapshot.lines.reserve(database.records.size());
     for (const auto& [crc, record] : database.records) {
-        snapshot.lines.emplace_hint(snapshot.lines.end(), crc, formatDatabaseLine(record));
+        snapshot.lines.emplace(crc, formatDatabaseLine(record));
     }
     return snapshot;
 }
@@ -493,7 +494,9 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
     for (const auto& [crc, record] : database.records) {
         const auto found = asLoaded.lines.find(crc);
         if (found == asLoaded.lines.end() || found->second != formatDatabaseLine(record)) {
-            now.records.insert_or_assign(crc, record);
+            if (now.records.insert_or_assign(crc, record).second) {
+                now.entryOrder.push_back(crc);
+            }
         }
     }
     result.outcome =

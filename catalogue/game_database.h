@@ -86,7 +86,7 @@ bool saveDatabase(const GameDatabase& database, const std::string& path);
 
 // The records as a run found them, to tell at its save which ones the run added or changed.
 struct DatabaseSnapshot {
-    std::map<uint32_t, std::string> lines;  // crc -> the record's line as it would be written
+    std::unordered_map<uint32_t, std::string> lines;  // crc -> the record's line as it would be written
 };
 DatabaseSnapshot snapshotOf(const GameDatabase& database);
 
