@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "catalogue/archive_file.h"
 #include "image/emulator_image.h"
 
 namespace tolvik {
@@ -126,8 +127,13 @@ std::string buildProblem(const CompilationRequest& request) {
                path + ".";
     };
     for (const RomEntry* row : request.rows) {
-        if (const std::string path = romPath(*row); sameFile(path)) {
+        const std::string path = romPath(*row);
+        if (sameFile(path)) {
             return refusal("the ROM", path);
+        }
+        // A ROM in a zip archive is read from the archive, which the image must not replace.
+        if (const auto inArchive = splitArchiveMemberPath(path); inArchive && sameFile(inArchive->archive)) {
+            return refusal("the archive of the ROM", inArchive->archive);
         }
     }
     if (sameFile(request.emulatorImagePath)) {

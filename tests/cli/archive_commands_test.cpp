@@ -94,5 +94,15 @@ TEST_F(ArchiveCommands, DamagedArchivesAreNamedAndSkipped) {
     EXPECT_NE(build.err.find("skipping " + dir.file("cut.zip")), std::string::npos) << build.err;
 }
 
+TEST_F(ArchiveCommands, TheImageNeverReplacesAnArchiveItReadsFrom) {
+    const std::string archive = *readFile(dir.file("set.zip"));
+    const CommandRun run = runCli({"build", "--output", "set.zip", "set.zip"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("it is the same file as the archive of the ROM " + dir.file("set.zip")),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFile(dir.file("set.zip")), archive);
+}
+
 }  // namespace
 }  // namespace tolvik::cli::test
