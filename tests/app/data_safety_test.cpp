@@ -1,13 +1,16 @@
-// The window and the files it must not destroy: a database it could not read is never saved
-// over, and sizes too large for the header's 32 bits still come and go exactly.
+// The window and the files it must not destroy: the image is never written over one of the build's
+// inputs, a database it could not read is never saved over, and sizes too large for the header's
+// 32 bits still come and go exactly.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "tests/app/build_test_fixture.h"
+#include "tests/common/child_process.h"
 
 namespace tolvik::buildtest {
 namespace {
@@ -67,6 +70,106 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableDatabase,
                                                           std::string("0000ABCD|kept\0\0\0\0|0\r\n", 21)},
                                            UnreadableCase{"Fifo", "fifo"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct ChosenOutputCase {
+    const char* name;
+    const char* chosen;  // relative to the working folder
+    const char* link;    // made as a link to `input` when given
+    const char* input;   // the file the image would have been written over
+    const char* said;    // what the message names it as
+    friend void PrintTo(const ChosenOutputCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class ChosenOutput : public WindowDataSafety, public ::testing::WithParamInterface<ChosenOutputCase> {};
+
+TEST_P(ChosenOutput, ThatIsAnInputIsRefusedAndTheWindowStays) {
+    const ChosenOutputCase& c = GetParam();
+    writeFile(folder.file("quorvane.dat"), "0000ABCD|kept|0|0|0|0|0|0\r\n");
+    writeFile(folder.file("Tolvik.bin"), "EMUL");
+    putRom("game.smc", makeRom(0x10000, 33));
+    if (c.link) {
+        fs::create_symlink(folder.path() / c.input, folder.path() / c.link);
+    }
+    const Bytes before = readBytes(folder.path() / c.input);
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(dialog->IsDlgButtonChecked(ids::kRememberList));
+    addThroughChooser({"game.smc"});
+
+    ui.answerSave(folder.file(c.chosen));
+    ui.answerMessageBox();
+    clickSave();
+
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    const std::string& text = ui.messageBoxes()[0].text;
+    EXPECT_NE(text.find(folder.file(c.chosen)), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(c.said) + " " + (folder.path() / c.input).string()), std::string::npos)
+        << text;
+    EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Error);
+    EXPECT_FALSE(dialog->isEnded());
+    EXPECT_EQ(readBytes(folder.path() / c.input), before);
+    EXPECT_EQ(readText(folder.file("quorvane.dat")), "0000ABCD|kept|0|0|0|0|0|0\r\n");
+    EXPECT_EQ(readText(folder.file("Tolvik.ini")).find("romlist"), std::string::npos) << "no list remembered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ChosenOutput,
+                         ::testing::Values(ChosenOutputCase{"TheRom", "roms/game.smc", nullptr,
+                                                            "roms/game.smc", "the ROM"},
+                                           ChosenOutputCase{"TheDatabaseThroughALink", "image.gba",
+                                                            "image.gba", "quorvane.dat", "the game database"},
+                                           ChosenOutputCase{"TheEmulatorImage", "Tolvik.bin", nullptr,
+                                                            "Tolvik.bin", "the emulator image"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// As a user without root's rights (the window runs in a child that drops them when the tests run
+// as root), in a shared folder anyone may write to: the rename there would be allowed, so only
+// the checks of the file itself keep it. The child reports by its exit status.
+TEST_F(WindowDataSafety, AWriteProtectedImageIsNotReplaced) {
+    putRom("game.smc", makeRom(0x10000, 34));
+    writeFile(imagePath(), "an earlier image");
+    ASSERT_EQ(::chmod(imagePath().c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const int code = testkit::runUnprivileged([&] {
+        if (!openWindow()) {
+            return 1;
+        }
+        addThroughChooser({"game.smc"});
+        ui.answerSave(imagePath());
+        ui.answerMessageBox();
+        clickSave();
+        const bool told = ui.messageBoxes().size() == 1 &&
+                          ui.messageBoxes()[0].text == "Can't write to " + imagePath() + ".";
+        return !told ? 2 : dialog->isEnded() ? 3 : 0;
+    });
+    EXPECT_EQ(code, 0) << "2: not told; 3: the window closed; " << testkit::kChildSetupFailed
+                       << ": no uid to drop to";
+    EXPECT_TRUE(readText(imagePath()) == "an earlier image") << "the protected image was replaced";
+}
+
+TEST_F(WindowDataSafety, ADatabaseTheUserMayNotReadIsToldAndLeftAlone) {
+    putRom("game.smc", makeRom(0x10000, 35));
+    const std::string database = folder.file("quorvane.dat");
+    writeFile(database, "0000ABCD|kept|0|0|0|0|0|0\r\n");
+    ASSERT_EQ(::chmod(database.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const int code = testkit::runUnprivileged([&] {
+        ui.answerMessageBox();
+        if (!openWindow()) {
+            return 1;
+        }
+        if (ui.messageBoxes().size() != 1 ||
+            ui.messageBoxes()[0].text.find("Can't read the database " + database) == std::string::npos) {
+            return 2;
+        }
+        addThroughChooser({"game.smc"});
+        saveTo(imagePath());
+        return ui.messageBoxes().size() == 2 && ui.messageBoxes()[1].text == "Done!" ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0) << "2: not told at the start; 3: not one Done!; " << testkit::kChildSetupFailed
+                       << ": no uid to drop to";
+    ::chmod(database.c_str(), 0644);
+    EXPECT_EQ(readText(database), "0000ABCD|kept|0|0|0|0|0|0\r\n");
+    EXPECT_TRUE(fs::exists(imagePath()));
+}
 
 TEST_F(WindowDataSafety, AUtf8MarkedDatabaseIsReadAndSavedAsUsual) {
     writeFile(folder.file("quorvane.dat"),
