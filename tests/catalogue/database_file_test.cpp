@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
-
-#include "catalogue/utf16_win32.h"
+#include "tests/common/held_file.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,12 +217,10 @@ TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
     TempFolder folder;
     const std::string path = folder.file(kDatabaseFileName);
     folder.put(kDatabaseFileName, joined("\r\n"));
-    const HANDLE held = CreateFileW(widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    testkit::HeldFile held(path);
     GameDatabase database;
     const DatabaseLoad load = loadDatabase(database, path);
-    CloseHandle(held);
+    held.release();
     EXPECT_EQ(load, DatabaseLoad::Unreadable);
     EXPECT_TRUE(database.records.empty());
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "tests/common/held_file.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -272,6 +274,17 @@ TEST_F(BuildCommand, DatabaseThatCannotBeReadIsNotOverwritten) {
     std::filesystem::permissions(dir.file("quorvane.dat"), std::filesystem::perms::none);
     const CommandRun run = runCli({"build", "b_game.smc"}, dir);
     std::filesystem::permissions(dir.file("quorvane.dat"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("can't read the database"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Tolvik.ds.gba"));
+    EXPECT_EQ(readFile(dir.file("quorvane.dat")), database);
+}
+#else
+// Held open by another program that shares nothing: there, but not readable.
+TEST_F(BuildCommand, DatabaseThatCannotBeReadIsNotOverwritten) {
+    testkit::HeldFile held(dir.file("quorvane.dat"));
+    const CommandRun run = runCli({"build", "b_game.smc"}, dir);
+    held.release();
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("can't read the database"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Tolvik.ds.gba"));

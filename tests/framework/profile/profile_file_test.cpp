@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "tests/common/held_file.h"
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +176,20 @@ TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
         runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 9; }));
     ::chmod(file.c_str(), 0644);
     EXPECT_EQ(readText(file), before);
+}
+#else
+// A file we cannot read would be replaced by one holding only the new key: leave it alone instead.
+TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
+    TempFolder folder;
+    const std::string file = folder.file("Tolvik.ini");
+    const std::string before = "[config]\r\nsavelist=1\r\nromdir=C:\\roms\r\n";
+    writeFile(file, before);
+    tolvik::testkit::HeldFile held(file);
+    EXPECT_FALSE(WritePrivateProfileString("config", "savelist", "0", file));
+    EXPECT_EQ(GetPrivateProfileInt("config", "savelist", 9, file), 9);
+    held.release();
+    EXPECT_EQ(readText(file), before);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"Tolvik.ini"});
 }
 #endif
 
