@@ -171,6 +171,37 @@ TEST_F(WindowDataSafety, ADatabaseTheUserMayNotReadIsToldAndLeftAlone) {
     EXPECT_TRUE(fs::exists(imagePath()));
 }
 
+// A FIFO opened as a ROM would wait for a writer that never comes, with the window frozen.
+TEST_F(WindowDataSafety, AFifoDroppedAsARomIsNotAddedAndNothingWaits) {
+    putRom("game.smc", makeRom(0x10000, 36));
+    const std::string fifo = romPathOf("pipe.smc");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(openWindow());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(test::drop(*dialog, ids::kRomList, {fifo, romPathOf("game.smc")}));
+    test::processEvents();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(dialog->rowCount(), 1);
+    EXPECT_EQ(dialog->entryAt(0)->fileName, "game.smc");
+}
+
+// A Tolvik.bin that is there but cannot be used stops the build; the built-in image in its place
+// would be a different image from the one the user set up.
+TEST_F(WindowDataSafety, ATolvikBinThatIsAFifoStopsTheBuild) {
+    putRom("game.smc", makeRom(0x10000, 37));
+    ASSERT_EQ(::mkfifo(folder.file("Tolvik.bin").c_str(), 0600), 0);
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"game.smc"});
+    ui.answerSave(imagePath());
+    ui.answerMessageBox();
+    clickSave();
+    expectOnlyMessage(
+        "Can't use the emulator image " + folder.file("Tolvik.bin") + ": it is not a regular file.", "",
+        fw::MessageIcon::Error);
+    EXPECT_FALSE(dialog->isEnded());
+    EXPECT_FALSE(fs::exists(imagePath()));
+}
+
 TEST_F(WindowDataSafety, AUtf8MarkedDatabaseIsReadAndSavedAsUsual) {
     writeFile(folder.file("quorvane.dat"),
               "\xEF\xBB\xBF"
