@@ -98,5 +98,22 @@ TEST_F(ZippedRoms, ADamagedArchiveIsToldByNameAndTheRestAdded) {
                   ": \"Bad.smc\"'s data does not match its CRC-32 (damaged archive)");
 }
 
+TEST_F(ZippedRoms, ARememberedArchiveDamagedSinceIsToldAtTheStart) {
+    const Bytes game = makeRom(0x10000, 4);
+    putZip("kept.zip", ZipBuilder().deflated("Kept.smc", text(game)));
+    putZip("spoilt.zip", ZipBuilder().add({.name = "Spoilt.smc", .data = text(game), .crc = 9}));
+    const std::string kept = joinPath(romPathOf("kept.zip"), "Kept.smc");
+    const std::string spoilt = joinPath(romPathOf("spoilt.zip"), "Spoilt.smc");
+    writeFile(folder.file("Tolvik.ini"), "[romlist]\r\ncount=2\r\n0=" + spoilt + "\r\n1=" + kept + "\r\n");
+
+    ui.answerMessageBox();
+    ASSERT_TRUE(openWindow());
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Kept"}));
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].text,
+              "This could not be added:\n" + romPathOf("spoilt.zip") +
+                  ": \"Spoilt.smc\"'s data does not match its CRC-32 (damaged archive)");
+}
+
 }  // namespace
 }  // namespace tolvik::buildtest
