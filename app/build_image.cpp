@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/builder_dialog.h"
+#include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
 #include "catalogue/path_text.h"
@@ -96,10 +97,10 @@ void BuilderDialog::rememberList(int rows, const std::vector<int>& rowsWritten) 
 }
 
 bool BuilderDialog::chooseOutputFile(std::string& path) {
-    // The record is shared with the Add chooser: set every field this chooser relies on, and
-    // leave the filter index as the last chooser left it.
+    // The record is shared with the Add chooser: set every field this chooser relies on; the
+    // filter the user last picked carries over.
     chooser_.fileName = kDefaultImageName;
-    chooser_.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
+    setChooserFilters(chooser_, {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}});
     chooser_.defaultExtension = "GBA";
     chooser_.initialDirectory = workingDirectory_;
     chooser_.title.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/builder_dialog.h"
+#include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
 #include "catalogue/path_text.h"
@@ -65,9 +66,9 @@ void BuilderDialog::onAddClicked() {
     const std::string romDirectory = settings_.romDirectory();
 
     // "*.SMC" stays first, as it always was; the second takes every name SNES files go by.
-    chooser_.filters = {{"*.SMC", "*.SMC"},
-                        {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
-                        {"*.*", "*.*"}};
+    setChooserFilters(chooser_, {{"*.SMC", "*.SMC"},
+                                 {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                                 {"*.*", "*.*"}});
     chooser_.fileName.clear();
     chooser_.initialDirectory = romDirectory;
     chooser_.title = "Add files...";
@@ -75,7 +76,6 @@ void BuilderDialog::onAddClicked() {
     chooser_.multiSelect = true;
     chooser_.fileMustExist = true;
     chooser_.overwritePrompt = false;
-    // The filter index stays as the last chooser left it.
 
     std::optional<fw::ChosenFiles> chosen = fw::services().chooseOpenFiles(this, chooser_);
     if (!chosen) {

@@ -110,12 +110,13 @@ TEST_F(SaveFromWindow, WritesImageDatabaseAndRememberedListThenCloses) {
     EXPECT_EQ(fw::GetPrivateProfileInt("config", "savelist", 7, folder.file("Tolvik.ini")), 1);
 }
 
-// The output chooser shares its record with Add: its own fields are set each time, the filter the
-// user picked in Add stays picked. Cancelling it writes nothing and keeps the window.
+// The output chooser shares its record with Add: its own fields are set each time, the "*.*" the
+// user picked in Add (the third there) stays picked (the second here). Cancelling it writes nothing
+// and keeps the window.
 TEST_F(SaveFromWindow, ChooserSettingsAndCancel) {
     putRom("game.smc", makeRom(0x10000, 4));
     ASSERT_TRUE(openWindow());
-    addThroughChooser({"game.smc"}, /*filter=*/2);
+    addThroughChooser({"game.smc"}, /*filter=*/3);
     ASSERT_EQ(dialog->rowCount(), 1);
 
     ui.cancelSave();
