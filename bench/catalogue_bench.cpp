@@ -242,9 +242,10 @@ long peakKilobytes() {
 
 // Peak memory of a load, beside the file's size: this program run again to load the file and
 // nothing else, its peak resident size after the load less its peak before it.
-long peakKilobytesOfLoad(const std::string& path) {
+long peakKilobytesOfLoad(const std::string& path, bool withSnapshot) {
     const std::string report = (benchFolder() / "peak.txt").string();
-    std::vector<std::string> args = {"--load-database-only", path, report};
+    std::vector<std::string> args = {withSnapshot ? "--load-database-and-snapshot" : "--load-database-only",
+                                     path, report};
     std::vector<char*> argv = {const_cast<char*>("/proc/self/exe")};
     for (auto& arg : args) {
         argv.push_back(arg.data());
@@ -264,11 +265,13 @@ long peakKilobytesOfLoad(const std::string& path) {
     return before < 0 || after < 0 ? -1 : after - before;
 }
 
+// range(0) 1: the load as the window and tolvik-cli build make it, with the snapshot their merged
+// save compares with.
 void BM_LoadDatabasePeakMemory(benchmark::State& state) {
     const std::string path = databasePath();
     long peak = 0;
     for (auto _ : state) {
-        peak = peakKilobytesOfLoad(path);
+        peak = peakKilobytesOfLoad(path, state.range(0) != 0);
         if (peak < 0) {
             state.SkipWithError("the load run failed");
             break;
@@ -279,15 +282,24 @@ void BM_LoadDatabasePeakMemory(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peak) * 1024 / 1e6;
     state.counters["limit_MB"] = 2 * fileMb + 20;
 }
-BENCHMARK(BM_LoadDatabasePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadDatabasePeakMemory)
+    ->ArgName("snapshot")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string_view(argv[1]) == "--load-database-only") {
+    const bool snapshot = argc == 4 && std::string_view(argv[1]) == "--load-database-and-snapshot";
+    if (snapshot || (argc == 4 && std::string_view(argv[1]) == "--load-database-only")) {
         const long before = peakKilobytes();
         tolvik::GameDatabase database;
         const bool loaded = tolvik::loadDatabase(database, argv[2]) == tolvik::DatabaseLoad::Loaded;
+        const tolvik::DatabaseSnapshot asLoaded =
+            snapshot ? tolvik::snapshotOf(database) : tolvik::DatabaseSnapshot();
+        benchmark::DoNotOptimize(asLoaded.lines.size());
         std::ofstream(argv[3]) << before << " " << peakKilobytes() << "\n";
         return loaded ? 0 : 1;
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -436,11 +437,23 @@ bool saveDatabase(const GameDatabase& database, const std::string& path) {
     return writeFileAtomically(path, formatDatabase(database));
 }
 
+namespace {
+
+// The digest of the record's line, formatted into `scratch` so that no line is allocated.
+uint64_t lineDigest(const GameRecord& record, std::string& scratch) {
+    scratch.clear();
+    appendDatabaseLine(scratch, record);
+    return std::hash<std::string_view>()(scratch);
+}
+
+}  // namespace
+
 DatabaseSnapshot snapshotOf(const GameDatabase& database) {
     DatabaseSnapshot snapshot;
     snapshot.lines.reserve(database.records.size());
+    std::string scratch;
     for (const auto& [crc, record] : database.records) {
-        snapshot.lines.emplace(crc, formatDatabaseLine(record));
+        snapshot.lines.emplace(crc, lineDigest(record, scratch));
     }
     return snapshot;
 }
@@ -491,9 +504,10 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
         result.message = describeDatabaseLoad(load, path);
         return result;
     }
+    std::string scratch;
     for (const auto& [crc, record] : database.records) {
         const auto found = asLoaded.lines.find(crc);
-        if (found == asLoaded.lines.end() || found->second != formatDatabaseLine(record)) {
+        if (found == asLoaded.lines.end() || found->second != lineDigest(record, scratch)) {
             if (now.records.insert_or_assign(crc, record).second) {
                 now.entryOrder.push_back(crc);
             }

@@ -84,9 +84,11 @@ std::string formatDatabase(const GameDatabase& database);
 // Safe write; false (and the old file intact) when it could not be written whole.
 bool saveDatabase(const GameDatabase& database, const std::string& path);
 
-// The records as a run found them, to tell at its save which ones the run added or changed.
+// The records as a run found them, to tell at its save which ones the run added or changed: per
+// CRC a 64-bit digest of the record's line as it would be written, which keeps a large database's
+// snapshot at a few bytes a record instead of a copy of its text.
 struct DatabaseSnapshot {
-    std::unordered_map<uint32_t, std::string> lines;  // crc -> the record's line as it would be written
+    std::unordered_map<uint32_t, uint64_t> lines;
 };
 DatabaseSnapshot snapshotOf(const GameDatabase& database);
 
