@@ -152,6 +152,10 @@ TEST(SafeWrite, ANamedTemporaryIsRemovedWhenTheProgramIsInterrupted) {
                     return 1;
                 }
                 ::raise(signal);
+                // Under Valgrind the signal arrives a little after raise() returns.
+                for (int i = 0; i < 200; ++i) {
+                    ::usleep(10000);
+                }
                 return 2;
             });
         EXPECT_EQ(code, 100 + signal) << "1: no temporary file; 2: the signal did not end the program";
