@@ -143,6 +143,12 @@ TEST(SafeWrite, ANamedTemporaryHasAShortNameOfItsOwn) {
 TEST(SafeWrite, ANamedTemporaryIsRemovedWhenTheProgramIsInterrupted) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
+        // Started in the background (nohup, "&"), the tests inherit some of these ignored, and
+        // the program rightly leaves an ignored signal so: nothing interrupts it then.
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+            continue;
+        }
         TempFolder folder;
         const int code = testkit::runInChild(
             [] { return true; },
@@ -152,10 +158,6 @@ TEST(SafeWrite, ANamedTemporaryIsRemovedWhenTheProgramIsInterrupted) {
                     return 1;
                 }
                 ::raise(signal);
-                // Under Valgrind the signal arrives a little after raise() returns.
-                for (int i = 0; i < 200; ++i) {
-                    ::usleep(10000);
-                }
                 return 2;
             });
         EXPECT_EQ(code, 100 + signal) << "1: no temporary file; 2: the signal did not end the program";
