@@ -1,0 +1,541 @@
+// The Win32 window of a dialog: created from the template in memory, its controls reached by id,
+// every message it gets handed to the owner's table.
+
+#include "framework/dialog.h"
+#include "framework/win32/dialog_backend_win32.h"
+#include "framework/win32/template_builder.h"
+#include "framework/win32/wide_text.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <utility>
+#include <vector>
+
+namespace tolvik::fw {
+
+namespace win32 {
+
+namespace {
+
+// Posted to run the next queued task once the current message is done.
+constexpr UINT kRunTask = WM_APP + 1;
+constexpr UINT_PTR kSubclassId = 1;
+
+std::wstring windowText(HWND window) {
+    if (window == nullptr) {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool isCheckBox(HWND control) {
+    const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_AUTO3STATE || type == BS_3STATE;
+}
+
+bool isListBox(HWND control) {
+    wchar_t name[16] = {};
+    GetClassNameW(control, name, 16);
+    return lstrcmpiW(name, L"ListBox") == 0;
+}
+
+bool isEdit(HWND control) {
+    wchar_t name[16] = {};
+    GetClassNameW(control, name, 16);
+    return lstrcmpiW(name, L"Edit") == 0;
+}
+
+std::wstring clipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) {
+        return text;
+    }
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The painting context of one WM_PAINT: painting starts only when the handler draws.
+class Win32PaintContext : public PaintContext {
+public:
+    explicit Win32PaintContext(HWND window) : window_(window) { GetClientRect(window, &client_); }
+    ~Win32PaintContext() override {
+        if (dc_ != nullptr) {
+            EndPaint(window_, &paint_);
+        }
+    }
+    Win32PaintContext(const Win32PaintContext&) = delete;
+    Win32PaintContext& operator=(const Win32PaintContext&) = delete;
+
+    bool isIconic() const override { return IsIconic(window_) != FALSE; }
+    int clientWidth() const override { return client_.right - client_.left; }
+    int clientHeight() const override { return client_.bottom - client_.top; }
+    int iconWidth() const override { return GetSystemMetrics(SM_CXICON); }
+    int iconHeight() const override { return GetSystemMetrics(SM_CYICON); }
+    void eraseIconBackground() override {
+        SendMessageW(window_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(begin()), 0);
+    }
+    void drawIcon(int x, int y, int iconId) override { DrawIcon(begin(), x, y, iconFor(iconId)); }
+    void defaultPaint() override { defaulted_ = true; }
+
+    // TRUE when the handler painted; FALSE lets the dialog's own painting run.
+    INT_PTR result() const { return dc_ != nullptr || !defaulted_ ? TRUE : FALSE; }
+
+private:
+    HDC begin() {
+        if (dc_ == nullptr) {
+            dc_ = BeginPaint(window_, &paint_);
+        }
+        return dc_;
+    }
+    HWND window_;
+    RECT client_{};
+    PAINTSTRUCT paint_{};
+    HDC dc_ = nullptr;
+    bool defaulted_ = false;
+};
+
+}  // namespace
+
+HICON iconFor(int iconId) {
+    static std::map<int, HICON> loaded;
+    auto found = loaded.find(iconId);
+    if (found == loaded.end()) {
+        // Shared: the system keeps one copy for the process and frees it at exit.
+        auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId),
+                                                   IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                   GetSystemMetrics(SM_CYICON), LR_SHARED));
+        found = loaded.emplace(iconId, icon).first;
+    }
+    return found->second;
+}
+
+Win32DialogBackend::Win32DialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate, HWND parent)
+    : DialogBackend(owner), template_(dialogTemplate), parent_(parent) {
+    const DialogTemplateMemory memory =
+        buildDialogTemplate(dialogTemplate, {widen(dialogTemplate.fontName), dialogTemplate.fontPointSize});
+    // Modeless underneath: runModal() brings the loop, so tests can drive a window that has none.
+    CreateDialogIndirectParamW(GetModuleHandleW(nullptr), memory.get(), parent, dialogProc,
+                               reinterpret_cast<LPARAM>(this));
+    if (window_ != nullptr) {
+        subclassControls();
+    }
+}
+
+Win32DialogBackend::~Win32DialogBackend() {
+    stopDelivery();
+    if (window_ != nullptr) {
+        HWND window = window_;
+        window_ = nullptr;
+        DestroyWindow(window);
+    }
+}
+
+void Win32DialogBackend::subclassControls() {
+    for (const res::ControlTemplate& control : template_.controls) {
+        HWND handle = this->control(control.id);
+        if (handle == nullptr) {
+            continue;
+        }
+        if (control.kind == res::ControlKind::Edit) {
+            SetWindowSubclass(handle, editProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        } else if (control.kind == res::ControlKind::ListBox && (control.styles & res::kAcceptFiles)) {
+            DragAcceptFiles(handle, TRUE);
+            SetWindowSubclass(handle, listProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        }
+    }
+}
+
+INT_PTR CALLBACK Win32DialogBackend::dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<Win32DialogBackend*>(lParam);
+        self->window_ = window;
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        // The focus is the owner's to give, once it has set the window up.
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<Win32DialogBackend*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (self == nullptr || self->window_ != window) {
+        return FALSE;
+    }
+    return self->handle(message, wParam, lParam);
+}
+
+INT_PTR Win32DialogBackend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            deliverCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code != static_cast<UINT>(UDN_DELTAPOS)) {
+                return FALSE;
+            }
+            MessageEvent event;
+            event.message = Message::Notify;
+            event.code = static_cast<int>(UDN_DELTAPOS);
+            event.controlId = static_cast<int>(header->idFrom);
+            event.delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+            // A dialog answers WM_NOTIFY through DWLP_MSGRESULT; nonzero keeps the position.
+            SetWindowLongPtrW(window_, DWLP_MSGRESULT, deliver(event));
+            return TRUE;
+        }
+        case WM_CLOSE: {
+            MessageEvent event;
+            event.message = Message::Close;
+            deliver(event);
+            return TRUE;
+        }
+        case WM_PAINT:
+            return paint();
+        case WM_QUERYDRAGICON: {
+            MessageEvent event;
+            event.message = Message::QueryDragIcon;
+            // One of the few messages whose dialog answer is the value itself.
+            return reinterpret_cast<INT_PTR>(iconFor(static_cast<int>(deliver(event))));
+        }
+        case WM_SYSCOMMAND: {
+            MessageEvent event;
+            event.message = Message::SysCommand;
+            event.sysCommand = static_cast<uint32_t>(wParam);
+            deliver(event);
+            // The command then takes its default course (SC_CLOSE becomes WM_CLOSE).
+            return FALSE;
+        }
+        case kRunTask:
+            if (!tasks_.empty()) {
+                std::function<void()> task = std::move(tasks_.front());
+                tasks_.pop_front();
+                task();
+            }
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR Win32DialogBackend::paint() {
+    Win32PaintContext context(window_);
+    MessageEvent event;
+    event.message = Message::Paint;
+    event.paint = &context;
+    deliver(event);
+    return context.result();
+}
+
+bool Win32DialogBackend::refuses(int id, std::wstring_view text) const {
+    const bool digitsOnly = (GetWindowLongPtrW(control(id), GWL_STYLE) & ES_NUMBER) != 0;
+    const auto found = rejected_.find(id);
+    for (const wchar_t c : text) {
+        if (digitsOnly && (c < L'0' || c > L'9')) {
+            return true;
+        }
+        if (found != rejected_.end() && found->second.find(c) != std::wstring::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT CALLBACK Win32DialogBackend::editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                              DWORD_PTR selfData) {
+    auto* self = reinterpret_cast<Win32DialogBackend*>(selfData);
+    const int id = GetDlgCtrlID(edit);
+    if (message == WM_CHAR && wParam >= 0x20) {
+        const wchar_t typed = static_cast<wchar_t>(wParam);
+        if (self->refuses(id, std::wstring_view(&typed, 1))) {
+            MessageBeep(MB_OK);
+            return 0;
+        }
+    } else if (message == WM_PASTE) {
+        // A paste that would bring in a refused character is refused whole, as typing it would be.
+        if (self->refuses(id, clipboardText(edit))) {
+            MessageBeep(MB_OK);
+            return 0;
+        }
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32DialogBackend::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                              DWORD_PTR selfData) {
+    if (message != WM_DROPFILES) {
+        return DefSubclassProc(list, message, wParam, lParam);
+    }
+    auto* self = reinterpret_cast<Win32DialogBackend*>(selfData);
+    auto* drop = reinterpret_cast<HDROP>(wParam);
+    DropInfo info;
+    info.controlId = GetDlgCtrlID(list);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        info.paths.push_back(narrow(path));
+    }
+    DragFinish(drop);
+    MessageEvent event;
+    event.message = Message::DropFiles;
+    event.controlId = info.controlId;
+    event.drop = &info;
+    self->deliver(event);
+    return 0;
+}
+
+HWND Win32DialogBackend::control(int id) const {
+    return window_ != nullptr && id != 0 && id != -1 ? GetDlgItem(window_, id) : nullptr;
+}
+
+void Win32DialogBackend::processMessages() {
+    MSG message;
+    while (window_ != nullptr && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageW(window_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void Win32DialogBackend::show(int focusId) {
+    if (window_ == nullptr) {
+        return;
+    }
+    // Centred on the work area of the screen it is on, frame included.
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const int x = work.left + (work.right - work.left - width) / 2;
+    const int y = work.top + (work.bottom - work.top - height) / 2;
+    SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+    if (focusId != 0) {
+        setFocus(focusId);
+    }
+}
+
+void Win32DialogBackend::hide() {
+    if (window_ != nullptr) {
+        ShowWindow(window_, SW_HIDE);
+    }
+}
+
+void Win32DialogBackend::runModal() {
+    // As the dialog manager's own modal loop: the owner is disabled while the dialog runs.
+    const bool disableParent = parent_ != nullptr && IsWindowEnabled(parent_);
+    if (disableParent) {
+        EnableWindow(parent_, FALSE);
+    }
+    MSG message;
+    while (!quit_ && window_ != nullptr) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            break;
+        }
+        if (!IsDialogMessageW(window_, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    if (disableParent) {
+        EnableWindow(parent_, TRUE);
+    }
+}
+
+void Win32DialogBackend::quitModal() {
+    quit_ = true;
+    if (window_ != nullptr) {
+        PostMessageW(window_, WM_NULL, 0, 0);
+    }
+}
+
+void Win32DialogBackend::post(std::function<void()> task) {
+    if (window_ == nullptr) {
+        return;
+    }
+    tasks_.push_back(std::move(task));
+    PostMessageW(window_, kRunTask, 0, 0);
+}
+
+void Win32DialogBackend::setCaption(const std::string& caption) {
+    if (window_ != nullptr) {
+        SetWindowTextW(window_, widen(caption).c_str());
+    }
+}
+
+std::string Win32DialogBackend::caption() const {
+    return narrow(windowText(window_));
+}
+
+void Win32DialogBackend::setIcon(int iconId) {
+    if (window_ != nullptr) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(iconFor(iconId)));
+    }
+}
+
+bool Win32DialogBackend::hasControl(int id) const {
+    return control(id) != nullptr;
+}
+
+void Win32DialogBackend::setText(int id, const std::string& text) {
+    if (HWND handle = control(id)) {
+        SetWindowTextW(handle, widen(text).c_str());
+    }
+}
+
+std::string Win32DialogBackend::text(int id) const {
+    HWND handle = control(id);
+    return handle != nullptr && !isListBox(handle) ? narrow(windowText(handle)) : std::string();
+}
+
+void Win32DialogBackend::setEnabled(int id, bool enable) {
+    if (HWND handle = control(id)) {
+        EnableWindow(handle, enable ? TRUE : FALSE);
+    }
+}
+
+bool Win32DialogBackend::isEnabled(int id) const {
+    HWND handle = control(id);
+    return handle != nullptr && IsWindowEnabled(handle);
+}
+
+void Win32DialogBackend::setChecked(int id, bool checked) {
+    if (HWND handle = control(id); handle != nullptr && isCheckBox(handle)) {
+        SendMessageW(handle, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+bool Win32DialogBackend::isChecked(int id) const {
+    HWND handle = control(id);
+    return handle != nullptr && isCheckBox(handle) && SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32DialogBackend::setFocus(int id) {
+    if (HWND handle = control(id)) {
+        // Through the dialog manager, so the default button and an edit's selection follow.
+        SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(handle), TRUE);
+    }
+}
+
+int Win32DialogBackend::focusedControl() const {
+    HWND focus = GetFocus();
+    while (focus != nullptr && window_ != nullptr && GetParent(focus) != window_) {
+        focus = GetParent(focus);
+    }
+    if (focus == nullptr || window_ == nullptr) {
+        return 0;
+    }
+    const int id = GetDlgCtrlID(focus);
+    return id == 0xFFFF ? 0 : id;
+}
+
+void Win32DialogBackend::setButtonIcon(int id, int iconId) {
+    if (HWND handle = control(id)) {
+        SendMessageW(handle, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(iconFor(iconId)));
+    }
+}
+
+void Win32DialogBackend::setTextLimit(int id, int maxChars) {
+    if (HWND handle = control(id); handle != nullptr && isEdit(handle)) {
+        SendMessageW(handle, EM_LIMITTEXT, maxChars > 0 ? static_cast<WPARAM>(maxChars) : 0, 0);
+    }
+}
+
+void Win32DialogBackend::setRejectedCharacters(int id, const std::string& characters) {
+    if (HWND handle = control(id); handle != nullptr && isEdit(handle)) {
+        rejected_[id] = widen(characters);
+    }
+}
+
+int Win32DialogBackend::listInsert(int id, int index, const std::string& text) {
+    HWND list = control(id);
+    if (list == nullptr || !isListBox(list)) {
+        return -1;
+    }
+    const LRESULT row = SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                     reinterpret_cast<LPARAM>(widen(text).c_str()));
+    return row < 0 ? -1 : static_cast<int>(row);
+}
+
+int Win32DialogBackend::listDelete(int id, int index) {
+    HWND list = control(id);
+    if (list == nullptr || !isListBox(list) || index < 0) {
+        return -1;
+    }
+    const LRESULT left = SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    return left < 0 ? -1 : static_cast<int>(left);
+}
+
+void Win32DialogBackend::listReset(int id) {
+    if (HWND list = control(id); list != nullptr && isListBox(list)) {
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    }
+}
+
+int Win32DialogBackend::listCount(int id) const {
+    HWND list = control(id);
+    return list != nullptr && isListBox(list) ? static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)) : 0;
+}
+
+std::string Win32DialogBackend::listText(int id, int index) const {
+    HWND list = control(id);
+    if (list == nullptr || !isListBox(list)) {
+        return {};
+    }
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT got =
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    return narrow(text);
+}
+
+int Win32DialogBackend::listSelection(int id) const {
+    HWND list = control(id);
+    if (list == nullptr || !isListBox(list)) {
+        return -1;
+    }
+    const LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    return row < 0 ? -1 : static_cast<int>(row);
+}
+
+void Win32DialogBackend::listSelect(int id, int index) {
+    HWND list = control(id);
+    if (list == nullptr || !isListBox(list)) {
+        return;
+    }
+    const bool inRange = index >= 0 && index < listCount(id);
+    SendMessageW(list, LB_SETCURSEL, inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+}
+
+}  // namespace win32
+
+std::unique_ptr<DialogBackend> createDialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate,
+                                                   DialogBackend* parent) {
+    HWND parentWindow = nullptr;
+    if (auto* parentBackend = dynamic_cast<win32::Win32DialogBackend*>(parent)) {
+        parentWindow = parentBackend->window();
+    }
+    auto backend = std::make_unique<win32::Win32DialogBackend>(owner, dialogTemplate, parentWindow);
+    if (!backend->created()) {
+        return nullptr;
+    }
+    return backend;
+}
+
+}  // namespace tolvik::fw

@@ -1,0 +1,85 @@
+#pragma once
+// What stands behind a CDialog on Win32: a dialog window created from the template in memory, its
+// controls by id. The toolkit-free headers never name it; the test driver reaches the window
+// handles through it.
+
+// The framework's headers come before the system's: Windows defines its notification codes and
+// command ids (BN_CLICKED, IDOK...) as macros, which would rewrite the framework's own names.
+#include "framework/backend.h"
+#include "resources/dialog_template.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace tolvik::fw::win32 {
+
+class Win32DialogBackend : public DialogBackend {
+public:
+    Win32DialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate, HWND parent);
+    ~Win32DialogBackend() override;
+
+    bool created() const { return window_ != nullptr; }
+    HWND window() const { return window_; }
+    HWND control(int id) const;
+    const res::DialogTemplate& dialogTemplate() const { return template_; }
+    // Handles what is queued for the window now, the dialog manager's keys included.
+    void processMessages();
+
+    void show(int focusId) override;
+    void hide() override;
+    void runModal() override;
+    void quitModal() override;
+    void post(std::function<void()> task) override;
+    void setCaption(const std::string& caption) override;
+    std::string caption() const override;
+    void setIcon(int iconId) override;
+
+    bool hasControl(int id) const override;
+    void setText(int id, const std::string& text) override;
+    std::string text(int id) const override;
+    void setEnabled(int id, bool enable) override;
+    bool isEnabled(int id) const override;
+    void setChecked(int id, bool checked) override;
+    bool isChecked(int id) const override;
+    void setFocus(int id) override;
+    int focusedControl() const override;
+    void setButtonIcon(int id, int iconId) override;
+
+    void setTextLimit(int id, int maxChars) override;
+    void setRejectedCharacters(int id, const std::string& characters) override;
+
+    int listInsert(int id, int index, const std::string& text) override;
+    int listDelete(int id, int index) override;
+    void listReset(int id) override;
+    int listCount(int id) const override;
+    std::string listText(int id, int index) const override;
+    int listSelection(int id) const override;
+    void listSelect(int id, int index) override;
+
+private:
+    static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self);
+    static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self);
+    INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR paint();
+    bool refuses(int id, std::wstring_view text) const;
+    void subclassControls();
+
+    const res::DialogTemplate& template_;
+    HWND window_ = nullptr;
+    HWND parent_ = nullptr;
+    std::map<int, std::wstring> rejected_;  // per edit
+    std::deque<std::function<void()>> tasks_;
+    bool quit_ = false;
+};
+
+// The icon with that resource id at the system's large-icon size, loaded once; nullptr if none.
+HICON iconFor(int iconId);
+
+}  // namespace tolvik::fw::win32
