@@ -18,7 +18,7 @@ TEST_F(WindowClose, EnterInTheNameEditKeepsTheWindowAndTheFocus) {
     focusOn(ids::kName);
     ASSERT_EQ(w.focusedControl(), ids::kName);
 
-    press(Qt::Key_Return);
+    press(test::Key::Return);
 
     EXPECT_FALSE(w.isEnded());
     EXPECT_EQ(w.focusedControl(), ids::kName);
@@ -31,7 +31,7 @@ TEST_F(WindowClose, EscapeEndsTheWindowWithoutStoringRememberList) {
     ASSERT_FALSE(w.IsDlgButtonChecked(ids::kRememberList));
 
     focusOn(ids::kRomList);
-    press(Qt::Key_Escape);
+    press(test::Key::Escape);
 
     EXPECT_TRUE(w.isEnded());
     EXPECT_EQ(settingsValue("config", "savelist"), "1");

@@ -110,12 +110,12 @@ class WindowTest : public ::testing::Test {
     void click(int id) { test::click(window(), id); }
     void clickRow(int row) { test::clickListRow(window(), ids::kRomList, row); }
     // The key to the control that has the focus, which need not be `id` any more.
-    void press(Qt::Key key) { test::pressKey(key); }
+    void press(test::Key key) { test::pressKey(window(), key); }
     // Replaces the edit's text by typing, as the user would: select all, then type or delete.
     void typeInto(int id, const std::string& text) {
-        test::keyClick(window(), id, Qt::Key_A, Qt::ControlModifier);
+        test::keyClick(window(), id, test::Key::A, test::Modifier::Control);
         if (text.empty()) {
-            test::pressKey(Qt::Key_Backspace);
+            test::pressKey(window(), test::Key::Backspace);
         } else {
             test::typeText(window(), id, text);
         }

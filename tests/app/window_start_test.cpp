@@ -3,17 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <optional>
 #include <string>
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-
-#include "framework/qt/controls.h"
 #include "resources/dialog_template.h"
 #include "tests/app/window_fixture.h"
 
@@ -30,34 +21,6 @@ constexpr std::array kPanelControls{
 constexpr std::array kFlagBoxes{ids::kMode21, ids::kPal, ids::kSram, ids::kDifference, ids::kSixteenBits};
 
 using WindowStart = WindowTest;
-
-// The kind of control the window made for an id, told by its widget.
-std::optional<res::ControlKind> controlKind(const BuilderDialog& w, int id) {
-    using K = res::ControlKind;
-    QWidget* widget = test::widget(w, id);
-    if (qobject_cast<QListWidget*>(widget)) {
-        return K::ListBox;
-    }
-    if (qobject_cast<QCheckBox*>(widget)) {
-        return K::CheckBox;
-    }
-    if (qobject_cast<QPushButton*>(widget)) {
-        return K::PushButton;
-    }
-    if (qobject_cast<QLineEdit*>(widget)) {
-        return K::Edit;
-    }
-    if (qobject_cast<QGroupBox*>(widget)) {
-        return K::GroupBox;
-    }
-    if (qobject_cast<QLabel*>(widget)) {
-        return K::Static;
-    }
-    if (dynamic_cast<fw::qt::UpDownControl*>(widget) != nullptr) {
-        return K::UpDown;
-    }
-    return std::nullopt;
-}
 
 TEST_F(WindowStart, WithoutSettingsOrDatabaseShowsAnEmptyUnboundPanel) {
     BuilderDialog& w = start();
@@ -170,7 +133,7 @@ TEST_F(WindowStart, EveryControlOfTheTemplateIsThereAsSetUp) {
         ++addressed;
         SCOPED_TRACE(control.id);
         ASSERT_TRUE(w.hasControl(control.id));
-        EXPECT_EQ(controlKind(w, control.id), control.kind);
+        EXPECT_EQ(test::controlKind(w, control.id), control.kind);
 
         std::string expectedText(control.text);
         if (control.kind == res::ControlKind::Edit || control.id == ids::kFileName ||

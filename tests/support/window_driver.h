@@ -1,52 +1,56 @@
 #pragma once
-// Real input on a dialog's controls, reached by control id: mouse clicks, keys, typing, focus
-// changes, file drops and the caption's close button, each delivered through the toolkit as the
-// user's own would be, so focus changes and notifications come in their real order.
+// Real input on a dialog's controls, reached by control id: clicks, keys, typing, focus changes,
+// file drops and the caption's close button, each delivered through the toolkit's own path for
+// the user's input, so focus changes and notifications come in their real order. Toolkit-free:
+// window_driver_qt.cpp and window_driver_win32.cpp implement it, and the window tests run on both.
 //
 //     ASSERT_TRUE(test::show(dialog));
 //     test::typeText(dialog, ids::kName, "Star Quest");
 //     test::clickListRow(dialog, ids::kRomList, 1);  // the name edit loses the focus first
 
-#include <Qt>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/dialog.h"
-
-class QWidget;
-class QPoint;
+#include "resources/dialog_template.h"
 
 namespace tolvik::test {
+
+enum class Key { Return, Escape, Tab, Backspace, Delete, Up, Down, Home, End, A, V };
+enum class Modifier { None, Control, Shift };
+
+// Which toolkit the tests run on, for the few tests that hold for one only (each says why).
+enum class Backend { Qt, Win32 };
+Backend backend();
 
 // Creates the window (Create()) and waits until it is shown and active, so that focus changes
 // behave as on a desktop. False when it could not be created or never became active.
 bool show(fw::CDialog& dialog);
 
-// The control's widget; fails the test and gives nullptr for an id the window does not have.
-QWidget* widget(const fw::CDialog& dialog, int id);
+// The kind of control the toolkit made for an id, told by the control itself; nullopt for an id
+// the window does not have or a control of no known kind.
+std::optional<res::ControlKind> controlKind(const fw::CDialog& dialog, int id);
 
-// A left click at the centre of the control (or at `at`, in its coordinates).
+// A left click at the centre of the control.
 void click(const fw::CDialog& dialog, int id);
-void clickAt(const fw::CDialog& dialog, int id, const QPoint& at);
 // A click on the up (true) or down arrow of an up-down control.
 void clickArrow(const fw::CDialog& dialog, int id, bool up);
-// A press and release on the row's rectangle in the list's viewport.
+// A click on the row's rectangle in the list.
 void clickListRow(const fw::CDialog& dialog, int id, int row);
 
 // Gives the control the focus as a Tab would, then sends the key to whatever has the focus.
-void keyClick(const fw::CDialog& dialog, int id, Qt::Key key,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void keyClick(const fw::CDialog& dialog, int id, Key key, Modifier modifier = Modifier::None);
 // The key to whatever has the focus now.
-void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Focuses the control and types the text key by key. Focus moved by Tab selects an edit's whole
-// text, so the typing replaces it; press End first to add to it.
+void pressKey(const fw::CDialog& dialog, Key key, Modifier modifier = Modifier::None);
+// Focuses the control and types the text character by character. Focus moved by Tab selects an
+// edit's whole text, so the typing replaces it; press End first to add to it.
 void typeText(const fw::CDialog& dialog, int id, const std::string& text);
 // Focuses the edit and pastes the text from the clipboard with Ctrl+V.
 void pasteText(const fw::CDialog& dialog, int id, const std::string& text);
 void focus(const fw::CDialog& dialog, int id);
 
-// Drags the paths over the control and drops them there, as a file manager does. True when the
-// control accepted the drop.
+// Drops the paths on the control, as a file manager does. True when the control took the drop.
 bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths);
 
 // The tool tip the toolkit shows when the pointer rests on the control (or on the list's row, when
@@ -59,5 +63,18 @@ void closeButton(const fw::CDialog& dialog);
 
 // Handles the events queued so far (posted messages among them).
 void processEvents();
+
+// A control's text as the toolkit lays it out in the control's font, and the room the control
+// gives it, in pixels: a caption fits when it is no wider and no taller than its room.
+struct TextRoom {
+    int textWidth = 0;
+    int textHeight = 0;
+    int roomWidth = 0;
+    int roomHeight = 0;
+};
+// For the static text, push button or check box of the template's n-th control (labels without
+// an id included), with `text` in place of its own when given.
+std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIndex,
+                                    const std::optional<std::string>& text = std::nullopt);
 
 }  // namespace tolvik::test

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/framework/qt/recording_dialog.h"
-#include "tests/support/window_driver.h"
+#include "tests/support/qt_input.h"
 
 namespace tolvik::test {
 namespace {

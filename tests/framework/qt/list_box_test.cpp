@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/framework/qt/recording_dialog.h"
-#include "tests/support/window_driver.h"
+#include "tests/support/qt_input.h"
 
 namespace tolvik::test {
 namespace {

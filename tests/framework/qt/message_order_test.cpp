@@ -12,7 +12,7 @@
 #include "framework/qt/dialog_backend.h"
 
 #include "tests/framework/qt/recording_dialog.h"
-#include "tests/support/window_driver.h"
+#include "tests/support/qt_input.h"
 
 namespace tolvik::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "framework/qt/dialog_backend.h"
 #include "framework/qt/dialog_units.h"
 #include "tests/framework/qt/recording_dialog.h"
-#include "tests/support/window_driver.h"
+#include "tests/support/qt_input.h"
 
 namespace tolvik::test {
 namespace {

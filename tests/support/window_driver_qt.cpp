@@ -1,9 +1,12 @@
-#include "tests/support/window_driver.h"
+// The window driver on Qt: QTest's mouse and key events, and Qt's own drag-and-drop events.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
@@ -11,13 +14,22 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolTip>
+#include <QTextLayout>
 #include <QUrl>
+
+#include "tests/support/qt_input.h"
+#include "tests/support/window_driver.h"
 
 #include "framework/qt/controls.h"
 #include "framework/qt/dialog_backend.h"
@@ -30,7 +42,127 @@ QDialog* windowOf(const fw::CDialog& dialog) {
     return fw::qt::windowOf(dialog);
 }
 
+Qt::Key toQt(Key key) {
+    switch (key) {
+        case Key::Return:
+            return Qt::Key_Return;
+        case Key::Escape:
+            return Qt::Key_Escape;
+        case Key::Tab:
+            return Qt::Key_Tab;
+        case Key::Backspace:
+            return Qt::Key_Backspace;
+        case Key::Delete:
+            return Qt::Key_Delete;
+        case Key::Up:
+            return Qt::Key_Up;
+        case Key::Down:
+            return Qt::Key_Down;
+        case Key::Home:
+            return Qt::Key_Home;
+        case Key::End:
+            return Qt::Key_End;
+        case Key::A:
+            return Qt::Key_A;
+        case Key::V:
+            return Qt::Key_V;
+    }
+    return Qt::Key_unknown;
+}
+
+Qt::KeyboardModifiers toQt(Modifier modifier) {
+    switch (modifier) {
+        case Modifier::Control:
+            return Qt::ControlModifier;
+        case Modifier::Shift:
+            return Qt::ShiftModifier;
+        case Modifier::None:
+            break;
+    }
+    return Qt::NoModifier;
+}
+
+fw::qt::QtDialogBackend* backendOf(const fw::CDialog& dialog) {
+    return dynamic_cast<fw::qt::QtDialogBackend*>(dialog.backend());
+}
+
 }  // namespace
+
+Backend backend() {
+    return Backend::Qt;
+}
+
+std::optional<res::ControlKind> controlKind(const fw::CDialog& dialog, int id) {
+    using K = res::ControlKind;
+    QWidget* control = widget(dialog, id);
+    if (qobject_cast<QListWidget*>(control)) {
+        return K::ListBox;
+    }
+    if (qobject_cast<QCheckBox*>(control)) {
+        return K::CheckBox;
+    }
+    if (qobject_cast<QPushButton*>(control)) {
+        return K::PushButton;
+    }
+    if (qobject_cast<QLineEdit*>(control)) {
+        return K::Edit;
+    }
+    if (qobject_cast<QGroupBox*>(control)) {
+        return K::GroupBox;
+    }
+    if (qobject_cast<QLabel*>(control)) {
+        return K::Static;
+    }
+    if (dynamic_cast<fw::qt::UpDownControl*>(control) != nullptr) {
+        return K::UpDown;
+    }
+    return std::nullopt;
+}
+
+void keyClick(const fw::CDialog& dialog, int id, Key key, Modifier modifier) {
+    keyClick(dialog, id, toQt(key), toQt(modifier));
+}
+
+void pressKey(const fw::CDialog& /*dialog*/, Key key, Modifier modifier) {
+    pressKey(toQt(key), toQt(modifier));
+}
+
+std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIndex,
+                                    const std::optional<std::string>& text) {
+    fw::qt::QtDialogBackend* backend = backendOf(dialog);
+    QWidget* control = backend != nullptr ? backend->controlAt(templateIndex) : nullptr;
+    if (control == nullptr) {
+        return std::nullopt;
+    }
+    QString shown;
+    QRect room;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        shown = label->text();
+        room = label->contentsRect();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        shown = button->text();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
+        room = button->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents,
+                                               &option, button);
+    } else {
+        return std::nullopt;
+    }
+    if (text) {
+        shown = QString::fromStdString(*text);
+    }
+    // Laid out as the toolkit draws it, with the fonts it falls back to for glyphs the control's
+    // font lacks: their line can be taller than the font's own.
+    QTextLayout layout(shown, control->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return TextRoom{static_cast<int>(std::ceil(line.naturalTextWidth())), static_cast<int>(std::ceil(line.height())),
+                    room.width(), room.height()};
+}
 
 bool show(fw::CDialog& dialog) {
     if (!dialog.Create()) {
