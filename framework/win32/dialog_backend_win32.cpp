@@ -245,22 +245,92 @@ bool Win32DialogBackend::refuses(int id, std::wstring_view text) const {
     return false;
 }
 
+namespace {
+
+size_t utf8Size(std::wstring_view text) {
+    return narrow(text).size();
+}
+
+// The edit's text with its selection taken out: what stays when the selection is replaced.
+std::wstring textAroundSelection(HWND edit) {
+    std::wstring text = windowText(edit);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start <= end && end <= text.size()) {
+        text.erase(start, end - start);
+    }
+    return text;
+}
+
+bool isHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+}  // namespace
+
+bool Win32DialogBackend::typeWithinLimit(HWND edit, wchar_t typed) {
+    const auto limit = byteLimits_.find(GetDlgCtrlID(edit));
+    if (limit == byteLimits_.end()) {
+        return true;
+    }
+    // A character beyond the basic plane comes in two halves; the pair takes four bytes.
+    if (typed >= 0xDC00 && typed <= 0xDFFF) {
+        return !std::exchange(refusedHighSurrogate_, false);
+    }
+    const size_t bytes = isHighSurrogate(typed) ? 4 : utf8Size(std::wstring_view(&typed, 1));
+    const bool fits = utf8Size(textAroundSelection(edit)) + bytes <= static_cast<size_t>(limit->second);
+    refusedHighSurrogate_ = !fits && isHighSurrogate(typed);
+    return fits;
+}
+
+void Win32DialogBackend::pasteWithinLimit(HWND edit, const std::wstring& pasted) {
+    const auto limit = byteLimits_.find(GetDlgCtrlID(edit));
+    std::wstring kept = pasted;
+    if (limit != byteLimits_.end()) {
+        const size_t used = utf8Size(textAroundSelection(edit));
+        size_t room = used < static_cast<size_t>(limit->second) ? limit->second - used : 0;
+        size_t at = 0;
+        while (at < pasted.size()) {
+            const size_t width = isHighSurrogate(pasted[at]) && at + 1 < pasted.size() ? 2 : 1;
+            const size_t size = utf8Size(std::wstring_view(pasted).substr(at, width));
+            if (size > room) {
+                break;
+            }
+            room -= size;
+            at += width;
+        }
+        kept = pasted.substr(0, at);
+    }
+    // A single-line edit takes the first line of what was copied, as its own paste does.
+    kept = kept.substr(0, kept.find_first_of(L"\r\n"));
+    if (kept.empty() && !pasted.empty()) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(kept.c_str()));
+}
+
 LRESULT CALLBACK Win32DialogBackend::editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                               DWORD_PTR selfData) {
     auto* self = reinterpret_cast<Win32DialogBackend*>(selfData);
     const int id = GetDlgCtrlID(edit);
     if (message == WM_CHAR && wParam >= 0x20) {
         const wchar_t typed = static_cast<wchar_t>(wParam);
-        if (self->refuses(id, std::wstring_view(&typed, 1))) {
+        if (self->refuses(id, std::wstring_view(&typed, 1)) || !self->typeWithinLimit(edit, typed)) {
             MessageBeep(MB_OK);
             return 0;
         }
     } else if (message == WM_PASTE) {
-        // A paste that would bring in a refused character is refused whole, as typing it would be.
-        if (self->refuses(id, clipboardText(edit))) {
+        // A paste that would bring in a refused character is refused whole, as typing it would be;
+        // one that is too long keeps the whole characters that fit.
+        const std::wstring pasted = clipboardText(edit);
+        if (self->refuses(id, pasted)) {
             MessageBeep(MB_OK);
-            return 0;
+        } else {
+            self->pasteWithinLimit(edit, pasted);
         }
+        return 0;
     }
     return DefSubclassProc(edit, message, wParam, lParam);
 }
@@ -447,9 +517,14 @@ void Win32DialogBackend::setButtonIcon(int id, int iconId) {
     }
 }
 
-void Win32DialogBackend::setTextLimit(int id, int maxChars) {
+void Win32DialogBackend::setTextLimit(int id, int maxBytes) {
+    // The edit's own limit counts UTF-16 units; the program's counts the bytes it stores.
     if (HWND handle = control(id); handle != nullptr && isEdit(handle)) {
-        SendMessageW(handle, EM_LIMITTEXT, maxChars > 0 ? static_cast<WPARAM>(maxChars) : 0, 0);
+        if (maxBytes > 0) {
+            byteLimits_[id] = maxBytes;
+        } else {
+            byteLimits_.erase(id);
+        }
     }
 }
 

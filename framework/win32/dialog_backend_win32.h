@@ -69,12 +69,17 @@ private:
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR paint();
     bool refuses(int id, std::wstring_view text) const;
+    // A character typed or a text pasted into the edit under the byte limit: false when refused.
+    bool typeWithinLimit(HWND edit, wchar_t typed);
+    void pasteWithinLimit(HWND edit, const std::wstring& pasted);
     void subclassControls();
 
     const res::DialogTemplate& template_;
     HWND window_ = nullptr;
     HWND parent_ = nullptr;
     std::map<int, std::wstring> rejected_;  // per edit
+    std::map<int, int> byteLimits_;         // per edit: UTF-8 bytes, as the program stores the text
+    bool refusedHighSurrogate_ = false;     // its low half is refused with it
     std::deque<std::function<void()>> tasks_;
     bool quit_ = false;
 };

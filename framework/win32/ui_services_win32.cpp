@@ -10,11 +10,13 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 #include <commdlg.h>
 #include <ole2.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvik::fw {
 
@@ -103,6 +105,19 @@ int runToolkit(int /*argc*/, char** /*argv*/, const std::string& /*appName*/, co
         OleUninitialize();
     }
     return result;
+}
+
+std::vector<std::string> toolkitArguments() {
+    // From the UTF-16 command line: the narrow one would be in the ANSI code page.
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* given = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) {
+            arguments.push_back(win32::narrow(given[i]));
+        }
+        LocalFree(given);
+    }
+    return arguments;
 }
 
 }  // namespace tolvik::fw
