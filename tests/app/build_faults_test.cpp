@@ -36,6 +36,7 @@ class SaveFaults : public SaveFixture {
         "[romlist]\r\ncount=2\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n";
 };
 
+#ifndef _WIN32  // the full and read-only devices are tmpfs mounts, which only Linux has
 // A device with room for far less than the image: the write fails part way.
 TEST_F(SaveFaults, FullDeviceKeepsTheOldImageAndTheWindow) {
     const fs::path device = folder.path() / "device";
@@ -87,6 +88,7 @@ TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
     EXPECT_EQ(readText(path), "the old image");
     expectEarlierFilesKept();
 }
+#endif
 
 // Three rows, the second ROM deleted after Add: two blocks, the list's count still 3, and the
 // second key keeps what an earlier build left there.

@@ -20,7 +20,9 @@
 #include "tests/common/reference_crc.h"
 #include "tests/common/rom_builder.h"
 #include "tests/common/temp_folder.h"
+#ifndef _WIN32  // tmpfs mounts, for devices that fill up or turn read-only: Linux only
 #include "tests/common/tmpfs_mount.h"
+#endif
 #include "tests/support/scripted_services.h"
 #include "tests/support/window_driver.h"
 
@@ -33,7 +35,9 @@ using testkit::le32;
 using testkit::readBytes;
 using testkit::readText;
 using testkit::referenceCrc;
+#ifndef _WIN32
 using testkit::TmpfsMount;
+#endif
 using testkit::WalkedBlock;
 using testkit::WorkingFolder;
 using testkit::writeFile;
