@@ -99,7 +99,7 @@ TEST(DesktopStart, MakesTheDataFolderAndMovesToTheHomeFolder) {
     const std::string home = folder.fileIn("home/u/x");
     const fs::path homeFolder = fs::path(home).parent_path();
 
-    const DesktopStart start = prepareDesktopStart(nullptr, homeFolder.c_str());
+    const DesktopStart start = prepareDesktopStart(nullptr, homeFolder.string().c_str());
     EXPECT_EQ(start.problem, "");
     EXPECT_EQ(start.dataFolder, (homeFolder / ".local/share/tolvik-builder").string());
     EXPECT_TRUE(fs::is_directory(start.dataFolder));
@@ -107,14 +107,14 @@ TEST(DesktopStart, MakesTheDataFolderAndMovesToTheHomeFolder) {
 
     // A second start finds the folder there and keeps what it holds.
     writeFile(fs::path(start.dataFolder) / "quorvane.dat", "x");
-    EXPECT_EQ(prepareDesktopStart(nullptr, homeFolder.c_str()).dataFolder, start.dataFolder);
+    EXPECT_EQ(prepareDesktopStart(nullptr, homeFolder.string().c_str()).dataFolder, start.dataFolder);
     EXPECT_EQ(readText(fs::path(start.dataFolder) / "quorvane.dat"), "x");
 }
 
 TEST(DesktopStart, AFileInTheWayIsReportedAndGivesNoFolder) {
     WorkingFolder folder;
     writeFile(folder.file("data"), "not a folder");
-    const DesktopStart start = prepareDesktopStart(folder.file("data").c_str(), folder.path().c_str());
+    const DesktopStart start = prepareDesktopStart(folder.file("data").c_str(), folder.path().string().c_str());
     EXPECT_EQ(start.dataFolder, "");
     EXPECT_NE(start.problem.find(folder.file("data/tolvik-builder")), std::string::npos) << start.problem;
     EXPECT_EQ(readText(folder.file("data")), "not a folder");
