@@ -29,7 +29,11 @@ TEST_P(UnreadableDatabase, IsToldOnceAndLeftAsItIs) {
     const UnreadableCase& c = GetParam();
     const std::string database = folder.file("quorvane.dat");
     if (c.bytes == "fifo") {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows file systems have no FIFOs";
+#else
         ASSERT_EQ(::mkfifo(database.c_str(), 0600), 0);
+#endif
     } else {
         writeFile(database, c.bytes);
     }
