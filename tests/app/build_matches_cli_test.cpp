@@ -8,11 +8,32 @@
 
 #include "tests/app/build_test_fixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tolvik::buildtest {
 namespace {
 
 class SaveMatchesCli : public SaveFixture {};
 
+#ifdef _WIN32
+// cmd.exe quotes with double quotes (no name here holds one) and strips one pair around the
+// whole line it is given.
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+std::string shellLine(const std::string& command) {
+    return "\"" + command + "\"";
+}
+// Beside this program's own folder: under Wine a path of the build machine names nothing.
+std::string cliPath() {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const fs::path folder = fs::path(module).parent_path();
+    return quoted((folder / TOLVIK_CLI_PATH).lexically_normal().string());
+}
+#else
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
@@ -20,6 +41,13 @@ std::string quoted(const std::string& text) {
     }
     return out + "'";
 }
+std::string shellLine(const std::string& command) {
+    return command;
+}
+std::string cliPath() {
+    return TOLVIK_CLI_PATH;
+}
+#endif
 
 TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     const Bytes known = makeRom(0x10100, 21);
@@ -40,13 +68,13 @@ TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     writeFile(folder.file("cli.dat"), database);
     writeFile(folder.file("quorvane.dat"), database);
 
-    std::string command = std::string(TOLVIK_CLI_PATH) + " build --output " + quoted(folder.file("cli.gba")) +
+    std::string command = cliPath() + " build --output " + quoted(folder.file("cli.gba")) +
                           " --database " + quoted(folder.file("cli.dat"));
     for (const std::string& path : paths) {
         command += " " + quoted(path);
     }
     command += " > " + quoted(folder.file("cli.out")) + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readText(folder.file("cli.out"));
+    ASSERT_EQ(std::system(shellLine(command).c_str()), 0) << readText(folder.file("cli.out"));
 
     ASSERT_TRUE(openWindow());
     addThroughChooser(names);

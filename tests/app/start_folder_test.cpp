@@ -68,6 +68,7 @@ TEST(StartArguments, HelpAndVersionAreAnsweredWithoutTheWindow) {
     EXPECT_EQ(out.str(), "");
 }
 
+#ifndef _WIN32  // the XDG base directories of a Linux desktop, in POSIX paths
 struct DataFolderCase {
     const char* name;
     friend void PrintTo(const DataFolderCase& row, std::ostream* out) { *out << row.name; }
@@ -119,6 +120,7 @@ TEST(DesktopStart, AFileInTheWayIsReportedAndGivesNoFolder) {
     EXPECT_NE(start.problem.find(folder.file("data/tolvik-builder")), std::string::npos) << start.problem;
     EXPECT_EQ(readText(folder.file("data")), "not a folder");
 }
+#endif
 
 // From the menu: the settings, the database and Tolvik.bin come from the data folder, the choosers
 // start in the working (home) folder, and the working folder's own files are left alone.

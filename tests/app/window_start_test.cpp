@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "catalogue/path_text.h"
 #include "resources/dialog_template.h"
 #include "tests/app/window_fixture.h"
 
@@ -44,8 +45,8 @@ TEST_F(WindowStart, WithoutSettingsOrDatabaseShowsAnEmptyUnboundPanel) {
     EXPECT_EQ(w.focusedControl(), ids::kRomList);
 
     EXPECT_EQ(w.workingDirectory(), here);
-    EXPECT_EQ(w.settingsPath(), here + "/Tolvik.ini");
-    EXPECT_EQ(w.databasePath(), here + "/quorvane.dat");
+    EXPECT_EQ(w.settingsPath(), joinPath(here, "Tolvik.ini"));
+    EXPECT_EQ(w.databasePath(), joinPath(here, "quorvane.dat"));
     // Starting writes nothing.
     EXPECT_FALSE(std::filesystem::exists(kSettingsFileName));
     EXPECT_FALSE(std::filesystem::exists(kDatabaseFileName));

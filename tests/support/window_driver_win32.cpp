@@ -256,7 +256,7 @@ void clickListRow(const fw::CDialog& dialog, int id, int row) {
 
 void focus(const fw::CDialog& dialog, int id) {
     HWND control = controlOf(dialog, id);
-    if (control == nullptr) {
+    if (control == nullptr || dialog.focusedControl() == id) {
         return;
     }
     // As a Tab moves it: through the dialog manager, which selects an edit's whole text.
