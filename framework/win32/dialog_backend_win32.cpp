@@ -176,6 +176,16 @@ INT_PTR Win32DialogBackend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->code == TTN_GETDISPINFOW && header->hwndFrom == toolTips_) {
+                auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+                auto* control = reinterpret_cast<HWND>(info->hdr.idFrom);
+                POINT at{};
+                GetCursorPos(&at);
+                ScreenToClient(control, &at);
+                shownTip_ = toolTipAt(control, at);
+                info->lpszText = shownTip_.data();
+                return TRUE;
+            }
             if (header->code != static_cast<UINT>(UDN_DELTAPOS)) {
                 return FALSE;
             }
@@ -337,10 +347,19 @@ LRESULT CALLBACK Win32DialogBackend::editProc(HWND edit, UINT message, WPARAM wP
 
 LRESULT CALLBACK Win32DialogBackend::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                               DWORD_PTR selfData) {
+    auto* self = reinterpret_cast<Win32DialogBackend*>(selfData);
+    if (message == WM_MOUSEMOVE && self->toolTips_ != nullptr) {
+        // Each row has its own tip: a move onto another row asks the tip window for the text again.
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+        const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+        if (row != self->tipRow_) {
+            self->tipRow_ = row;
+            SendMessageW(self->toolTips_, TTM_UPDATE, 0, 0);
+        }
+    }
     if (message != WM_DROPFILES) {
         return DefSubclassProc(list, message, wParam, lParam);
     }
-    auto* self = reinterpret_cast<Win32DialogBackend*>(selfData);
     auto* drop = reinterpret_cast<HDROP>(wParam);
     DropInfo info;
     info.controlId = GetDlgCtrlID(list);
@@ -517,6 +536,67 @@ void Win32DialogBackend::setButtonIcon(int id, int iconId) {
     }
 }
 
+void Win32DialogBackend::ensureToolTips() {
+    if (toolTips_ == nullptr && window_ != nullptr) {
+        toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        // Long notes wrap rather than run off the screen.
+        SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 480);
+    }
+}
+
+void Win32DialogBackend::addTool(HWND control) {
+    ensureToolTips();
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    if (!SendMessageW(toolTips_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) {
+        SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    // A static text lets the mouse through to its dialog unless it asks for notifications.
+    wchar_t name[16] = {};
+    GetClassNameW(control, name, 16);
+    if (lstrcmpiW(name, L"Static") == 0) {
+        SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | SS_NOTIFY);
+    }
+}
+
+void Win32DialogBackend::setToolTip(int id, const std::string& text) {
+    if (HWND handle = control(id)) {
+        controlTips_[id] = widen(text);
+        addTool(handle);
+    }
+}
+
+void Win32DialogBackend::listSetToolTip(int id, int index, const std::string& text) {
+    HWND list = control(id);
+    if (list == nullptr || !isListBox(list) || index < 0 || index >= listCount(id)) {
+        return;
+    }
+    std::vector<std::wstring>& tips = rowTips_[id];
+    tips.resize(static_cast<size_t>(listCount(id)));
+    tips[static_cast<size_t>(index)] = widen(text);
+    addTool(list);
+}
+
+std::wstring Win32DialogBackend::toolTipAt(HWND control, POINT at) const {
+    const int id = GetDlgCtrlID(control);
+    if (isListBox(control)) {
+        const auto tips = rowTips_.find(id);
+        const LRESULT hit = SendMessageW(control, LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y));
+        if (tips != rowTips_.end() && HIWORD(hit) == 0 && LOWORD(hit) < tips->second.size()) {
+            return tips->second[LOWORD(hit)];
+        }
+        return {};
+    }
+    const auto tip = controlTips_.find(id);
+    return tip != controlTips_.end() ? tip->second : std::wstring();
+}
+
 void Win32DialogBackend::setTextLimit(int id, int maxBytes) {
     // The edit's own limit counts UTF-16 units; the program's counts the bytes it stores.
     if (HWND handle = control(id); handle != nullptr && isEdit(handle)) {
@@ -541,7 +621,13 @@ int Win32DialogBackend::listInsert(int id, int index, const std::string& text) {
     }
     const LRESULT row = SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index),
                                      reinterpret_cast<LPARAM>(widen(text).c_str()));
-    return row < 0 ? -1 : static_cast<int>(row);
+    if (row < 0) {
+        return -1;
+    }
+    if (auto tips = rowTips_.find(id); tips != rowTips_.end() && static_cast<size_t>(row) <= tips->second.size()) {
+        tips->second.insert(tips->second.begin() + row, std::wstring());
+    }
+    return static_cast<int>(row);
 }
 
 int Win32DialogBackend::listDelete(int id, int index) {
@@ -550,12 +636,19 @@ int Win32DialogBackend::listDelete(int id, int index) {
         return -1;
     }
     const LRESULT left = SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    return left < 0 ? -1 : static_cast<int>(left);
+    if (left < 0) {
+        return -1;
+    }
+    if (auto tips = rowTips_.find(id); tips != rowTips_.end() && static_cast<size_t>(index) < tips->second.size()) {
+        tips->second.erase(tips->second.begin() + index);
+    }
+    return static_cast<int>(left);
 }
 
 void Win32DialogBackend::listReset(int id) {
     if (HWND list = control(id); list != nullptr && isListBox(list)) {
         SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        rowTips_.erase(id);
     }
 }
 

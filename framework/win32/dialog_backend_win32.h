@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tolvik::fw::win32 {
 
@@ -48,6 +49,7 @@ public:
     void setFocus(int id) override;
     int focusedControl() const override;
     void setButtonIcon(int id, int iconId) override;
+    void setToolTip(int id, const std::string& text) override;
 
     void setTextLimit(int id, int maxChars) override;
     void setRejectedCharacters(int id, const std::string& characters) override;
@@ -59,6 +61,10 @@ public:
     std::string listText(int id, int index) const override;
     int listSelection(int id) const override;
     void listSelect(int id, int index) override;
+    void listSetToolTip(int id, int index, const std::string& text) override;
+
+    // The tip the window shows with the pointer at `at` (client coordinates) of the control.
+    std::wstring toolTipAt(HWND control, POINT at) const;
 
 private:
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,6 +79,8 @@ private:
     bool typeWithinLimit(HWND edit, wchar_t typed);
     void pasteWithinLimit(HWND edit, const std::wstring& pasted);
     void subclassControls();
+    void ensureToolTips();
+    void addTool(HWND control);
 
     const res::DialogTemplate& template_;
     HWND window_ = nullptr;
@@ -81,6 +89,11 @@ private:
     std::map<int, int> byteLimits_;         // per edit: UTF-8 bytes, as the program stores the text
     bool refusedHighSurrogate_ = false;     // its low half is refused with it
     std::deque<std::function<void()>> tasks_;
+    HWND toolTips_ = nullptr;                           // one tip window for every control
+    std::map<int, std::wstring> controlTips_;           // per control
+    std::map<int, std::vector<std::wstring>> rowTips_;  // per list, parallel to its rows
+    mutable std::wstring shownTip_;                     // the text handed to the tip window
+    int tipRow_ = -1;                                   // the row whose tip shows
     bool quit_ = false;
 };
 

@@ -54,8 +54,7 @@ void focus(const fw::CDialog& dialog, int id);
 bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths);
 
 // The tool tip the toolkit shows when the pointer rests on the control (or on the list's row, when
-// `row` is given): a tool-tip request is sent there as the toolkit sends it after a pause. Empty
-// when none shows.
+// `row` is given). Empty when none shows.
 std::string toolTipOf(const fw::CDialog& dialog, int id, int row = -1);
 
 // The caption's close button: the window is asked to close.

@@ -348,6 +348,26 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
     return true;
 }
 
+std::string toolTipOf(const fw::CDialog& dialog, int id, int row) {
+    HWND control = controlOf(dialog, id);
+    if (control == nullptr) {
+        return {};
+    }
+    POINT at = centreOf(control);
+    if (row >= 0) {
+        RECT item{};
+        if (SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) ==
+                LB_ERR ||
+            row >= static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0))) {
+            ADD_FAILURE() << "list " << id << " has no row " << row;
+            return {};
+        }
+        at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    }
+    // What the tip window is told when it asks for the text with the pointer resting there.
+    return narrow(backendOf(dialog)->toolTipAt(control, at));
+}
+
 void closeButton(const fw::CDialog& dialog) {
     if (HWND window = windowOf(dialog)) {
         // What the caption's close button sends.
