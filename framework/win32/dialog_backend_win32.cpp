@@ -206,6 +206,14 @@ INT_PTR Win32DialogBackend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_PAINT:
             return paint();
+        case WM_SETCURSOR:
+            // Over a window that is busy the wait cursor stays, whatever the control's own.
+            if (waitCursorOn()) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            }
+            return FALSE;
         case WM_QUERYDRAGICON: {
             MessageEvent event;
             event.message = Message::QueryDragIcon;

@@ -97,6 +97,9 @@ private:
     bool quit_ = false;
 };
 
+// Whether the wait cursor is on: the window keeps it up while the pointer moves over it.
+bool waitCursorOn();
+
 // The icon with that resource id at the system's large-icon size, loaded once; nullptr if none.
 HICON iconFor(int iconId);
 

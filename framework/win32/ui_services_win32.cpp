@@ -2,6 +2,7 @@
 
 #include "framework/backend.h"
 #include "framework/dialog.h"
+#include "framework/progress.h"
 #include "framework/services.h"
 #include "framework/win32/dialog_backend_win32.h"
 #include "framework/win32/file_dialogs_win32.h"
@@ -14,6 +15,7 @@
 #include <commdlg.h>
 #include <ole2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 namespace tolvik::fw {
 
 namespace {
+
+int waitDepth = 0;
 
 HWND ownerWindow(CDialog* owner) {
     auto* backend = owner != nullptr ? dynamic_cast<win32::Win32DialogBackend*>(owner->backend()) : nullptr;
@@ -40,6 +44,121 @@ UINT iconFlag(MessageIcon icon) {
     }
     return 0;
 }
+
+// A window-modal progress display: the owner is disabled while it is open, its stop button (or
+// Escape) asks the task to stop. It takes the owner's font, so it reads as part of the program.
+class Win32ProgressDisplay : public ProgressDisplay {
+public:
+    static constexpr int kTextId = 100;
+    static constexpr int kBarId = 101;
+
+    Win32ProgressDisplay(HWND owner, const std::string& caption) : owner_(owner) {
+        window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_DIALOG, win32::widen(caption).c_str(),
+                                  WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, owner, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        if (window_ == nullptr) {
+            return;
+        }
+        SetWindowSubclass(window_, windowProc, 1, reinterpret_cast<DWORD_PTR>(this));
+        HFONT font = owner != nullptr ? reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0)) : nullptr;
+        // Laid out in the font's dialog units, as the main window is.
+        HDC dc = GetDC(window_);
+        HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(window_, dc);
+        const int unitX = metrics.tmAveCharWidth;
+        const int unitY = metrics.tmHeight;
+        // Room for a long file name without the width changing from file to file.
+        const int width = unitX * 60;
+        const int margin = unitX * 2;
+        text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
+                                margin, margin, width, unitY, window_, reinterpret_cast<HMENU>(kTextId), nullptr,
+                                nullptr);
+        bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, margin, margin + unitY * 2, width,
+                               unitY, window_, reinterpret_cast<HMENU>(kBarId), nullptr, nullptr);
+        const int buttonWidth = unitX * 12;
+        const int buttonHeight = unitY * 7 / 4;
+        stop_ = CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                margin + width - buttonWidth, margin + unitY * 4, buttonWidth, buttonHeight, window_,
+                                reinterpret_cast<HMENU>(IDCANCEL), nullptr, nullptr);
+        for (HWND child : {text_, bar_, stop_}) {
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        }
+        RECT frame{0, 0, width + 2 * margin, margin * 2 + unitY * 4 + buttonHeight};
+        AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | DS_MODALFRAME, FALSE, WS_EX_DLGMODALFRAME);
+        RECT over{};
+        GetWindowRect(owner != nullptr ? owner : GetDesktopWindow(), &over);
+        const int frameWidth = frame.right - frame.left;
+        const int frameHeight = frame.bottom - frame.top;
+        SetWindowPos(window_, nullptr, over.left + (over.right - over.left - frameWidth) / 2,
+                     over.top + (over.bottom - over.top - frameHeight) / 2, frameWidth, frameHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ~Win32ProgressDisplay() override {
+        if (window_ == nullptr) {
+            return;
+        }
+        // The owner first, so the activation goes back to it and not to another program.
+        if (owner_ != nullptr && disabledOwner_) {
+            EnableWindow(owner_, TRUE);
+        }
+        RemoveWindowSubclass(window_, windowProc, 1);
+        DestroyWindow(window_);
+    }
+    Win32ProgressDisplay(const Win32ProgressDisplay&) = delete;
+    Win32ProgressDisplay& operator=(const Win32ProgressDisplay&) = delete;
+
+    bool update(int done, int total, const std::string& text) override {
+        if (window_ == nullptr) {
+            return true;
+        }
+        SetWindowTextW(text_, win32::widen(text).c_str());
+        SendMessageW(bar_, PBM_SETRANGE32, 0, total);
+        SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+        if (!IsWindowVisible(window_)) {
+            if (owner_ != nullptr && IsWindowEnabled(owner_)) {
+                EnableWindow(owner_, FALSE);
+                disabledOwner_ = true;
+            }
+            ShowWindow(window_, SW_SHOW);
+            SetFocus(stop_);
+        }
+        // Paints the display and takes the click on its stop button.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(window_, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        return !stopped_;
+    }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR selfData) {
+        auto* self = reinterpret_cast<Win32ProgressDisplay*>(selfData);
+        if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+            self->stopped_ = true;
+            return 0;
+        }
+        if (message == WM_CLOSE) {
+            self->stopped_ = true;
+            return 0;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    HWND owner_;
+    HWND window_ = nullptr;
+    HWND text_ = nullptr;
+    HWND bar_ = nullptr;
+    HWND stop_ = nullptr;
+    bool stopped_ = false;
+    bool disabledOwner_ = false;
+};
 
 class Win32UiServices : public UiServices {
 public:
@@ -71,22 +190,31 @@ public:
 
     void beginWaitCursor() override {
         HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        if (depth_++ == 0) {
+        if (waitDepth++ == 0) {
             previous_ = previous;
         }
     }
     void endWaitCursor() override {
-        if (depth_ > 0 && --depth_ == 0) {
+        if (waitDepth > 0 && --waitDepth == 0) {
             SetCursor(previous_);
         }
     }
 
+    std::unique_ptr<ProgressDisplay> openProgress(CDialog* owner, const std::string& caption) override {
+        return std::make_unique<Win32ProgressDisplay>(ownerWindow(owner), caption);
+    }
+
 private:
-    int depth_ = 0;
     HCURSOR previous_ = nullptr;
 };
 
 }  // namespace
+
+namespace win32 {
+bool waitCursorOn() {
+    return waitDepth > 0;
+}
+}  // namespace win32
 
 UiServices& toolkitServices() {
     static Win32UiServices own;
@@ -98,7 +226,7 @@ int runToolkit(int /*argc*/, char** /*argv*/, const std::string& /*appName*/, co
     const HRESULT ole = OleInitialize(nullptr);
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS;
     InitCommonControlsEx(&controls);
     const int result = body();
     if (SUCCEEDED(ole)) {

@@ -1,12 +1,6 @@
 // Feedback while files are added: the wait cursor for every Add and drop, and for one that takes
 // long a progress display naming the file being read, with a stop button that keeps what was added.
 
-#include <QApplication>
-#include <QLabel>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QTest>
-
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,15 +10,6 @@
 
 namespace tolvik::testing {
 namespace {
-
-QProgressDialog* shownProgress() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible()) {
-            return progress;
-        }
-    }
-    return nullptr;
-}
 
 // The kinds of the service calls from the `from`th on.
 std::vector<std::string> kinds(const test::ScriptedServices& ui, std::size_t from) {
@@ -54,7 +39,7 @@ TEST_F(LongAdds, AQuickAddShowsTheWaitCursorAndNoProgress) {
     EXPECT_EQ(w.rowCount(), 3);
     EXPECT_EQ(kinds(ui, started), (std::vector<std::string>{"open", "beginWait", "endWait"}));
     EXPECT_TRUE(ui.progressCalls().empty());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the normal cursor is back";
+    EXPECT_FALSE(test::waitCursorShown()) << "the normal cursor is back";
 }
 
 TEST_F(LongAdds, ALongAddNamesEachFileAndStopKeepsWhatWasAdded) {
@@ -66,14 +51,12 @@ TEST_F(LongAdds, ALongAddNamesEachFileAndStopKeepsWhatWasAdded) {
         if (update.done != 1) {
             return;
         }
-        QProgressDialog* progress = shownProgress();
-        ASSERT_NE(progress, nullptr);
-        labelAtSecondFile = progress->labelText().toStdString();
-        mainWindowBlocked = QApplication::activeModalWidget() == progress;
-        auto* stop = progress->findChild<QPushButton*>();
-        ASSERT_NE(stop, nullptr);
-        EXPECT_EQ(stop->text().toStdString(), "Stop");
-        QTest::mouseClick(stop, Qt::LeftButton);
+        const std::optional<test::ProgressView> progress = test::shownProgress(w);
+        ASSERT_TRUE(progress.has_value());
+        labelAtSecondFile = progress->text;
+        mainWindowBlocked = progress->ownerBlocked;
+        EXPECT_EQ(progress->stopText, "Stop");
+        test::clickProgressStop(w);
     });
 
     addFiles(folderOf("roms"), {"a.smc", "b.smc", "c.smc"});
@@ -93,7 +76,7 @@ TEST_F(LongAdds, ALongAddNamesEachFileAndStopKeepsWhatWasAdded) {
     EXPECT_EQ(call.updates[1].done, 1);
     EXPECT_EQ(call.updates[1].total, 3);
     EXPECT_TRUE(call.closed);
-    EXPECT_EQ(shownProgress(), nullptr);
+    EXPECT_FALSE(test::shownProgress(w).has_value());
     EXPECT_EQ(ui.waitCursorDepth(), 0);
 }
 

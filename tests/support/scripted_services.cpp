@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <utility>
 
 #include "framework/backend.h"
 #include "framework/progress.h"
+#include "tests/support/window_driver.h"
 
 namespace tolvik::test {
 
@@ -123,8 +121,7 @@ class RecordedProgress : public fw::ProgressDisplay {
 
 std::unique_ptr<fw::ProgressDisplay> ScriptedServices::openProgress(fw::CDialog* owner,
                                                                     const std::string& caption) {
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    progressCalls_.push_back({caption, cursor != nullptr && cursor->shape() == Qt::WaitCursor, {}, false});
+    progressCalls_.push_back({caption, waitCursorShown(), {}, false});
     calls_.push_back({"progress", progressCalls_.size() - 1});
     return std::make_unique<RecordedProgress>(*this, progressCalls_.size() - 1,
                                               fw::toolkitServices().openProgress(owner, caption));

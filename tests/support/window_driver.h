@@ -63,6 +63,19 @@ void closeButton(const fw::CDialog& dialog);
 // Handles the events queued so far (posted messages among them).
 void processEvents();
 
+// Whether the toolkit shows its wait cursor now.
+bool waitCursorShown();
+
+// The progress display open over the dialog, as the user sees it.
+struct ProgressView {
+    std::string text;        // the line naming the item being worked on
+    std::string stopText;    // the stop button's caption
+    bool ownerBlocked;       // the dialog takes no input while the display is open
+};
+std::optional<ProgressView> shownProgress(const fw::CDialog& owner);
+// A click on the open progress display's stop button.
+void clickProgressStop(const fw::CDialog& owner);
+
 // A control's text as the toolkit lays it out in the control's font, and the room the control
 // gives it, in pixels: a caption fits when it is no wider and no taller than its room.
 struct TextRoom {

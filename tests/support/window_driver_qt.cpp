@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -339,6 +341,44 @@ void closeButton(const fw::CDialog& dialog) {
 void processEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+QProgressDialog* openProgressDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible()) {
+            return progress;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool waitCursorShown() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+}
+
+std::optional<ProgressView> shownProgress(const fw::CDialog& /*owner*/) {
+    QProgressDialog* progress = openProgressDialog();
+    if (progress == nullptr) {
+        return std::nullopt;
+    }
+    auto* stop = progress->findChild<QPushButton*>();
+    return ProgressView{progress->labelText().toStdString(), stop != nullptr ? stop->text().toStdString() : "",
+                        QApplication::activeModalWidget() == progress};
+}
+
+void clickProgressStop(const fw::CDialog& /*owner*/) {
+    QProgressDialog* progress = openProgressDialog();
+    auto* stop = progress != nullptr ? progress->findChild<QPushButton*>() : nullptr;
+    if (stop == nullptr) {
+        ADD_FAILURE() << "no progress display with a stop button is open";
+        return;
+    }
+    QTest::mouseClick(stop, Qt::LeftButton);
 }
 
 }  // namespace tolvik::test

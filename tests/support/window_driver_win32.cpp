@@ -434,4 +434,63 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
     return TextRoom{extent.right - extent.left, extent.bottom - extent.top, roomWidth, roomHeight};
 }
 
+namespace {
+
+// The progress display's window: a top-level window owned by the dialog, with a progress bar.
+HWND openProgressWindow(const fw::CDialog& owner) {
+    struct Search {
+        HWND owner;
+        HWND found;
+    } search{windowOf(owner), nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == s->owner &&
+                FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr) != nullptr) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string textOf(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return narrow(text);
+}
+
+}  // namespace
+
+bool waitCursorShown() {
+    return GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+}
+
+std::optional<ProgressView> shownProgress(const fw::CDialog& owner) {
+    HWND progress = openProgressWindow(owner);
+    if (progress == nullptr) {
+        return std::nullopt;
+    }
+    HWND text = FindWindowExW(progress, nullptr, L"Static", nullptr);
+    HWND stop = FindWindowExW(progress, nullptr, L"Button", nullptr);
+    return ProgressView{text != nullptr ? textOf(text) : "", stop != nullptr ? textOf(stop) : "",
+                        !IsWindowEnabled(windowOf(owner))};
+}
+
+void clickProgressStop(const fw::CDialog& owner) {
+    HWND progress = openProgressWindow(owner);
+    HWND stop = progress != nullptr ? FindWindowExW(progress, nullptr, L"Button", nullptr) : nullptr;
+    if (stop == nullptr) {
+        ADD_FAILURE() << "no progress display with a stop button is open";
+        return;
+    }
+    // Queued only: the display takes it when it next handles its input, as a real click.
+    const POINT at = centreOf(stop);
+    PostMessageW(stop, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageW(stop, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
 }  // namespace tolvik::test
