@@ -251,7 +251,7 @@ TEST_F(PanelTest, TheScaleEditFiltersTypingAfterANegativeValueIsShown) {
     BuilderDialog& w = startWith({.name = "Scrolls Back", .scale = -20});
     ASSERT_EQ(w.GetDlgItemText(ids::kScale), "-20");
 
-    test::keyClick(w, ids::kScale, Qt::Key_End);
+    test::keyClick(w, ids::kScale, test::Key::End);
     test::typeText(w, ids::kScale, "abc");
     EXPECT_EQ(w.GetDlgItemText(ids::kScale), "-20");
     test::typeText(w, ids::kScale, "5x");
@@ -277,7 +277,7 @@ TEST_F(PanelTest, ANameThatIsNotUtf8IsShownAsWindows1252AndKeptUntilEdited) {
     EXPECT_EQ(stored(firstCrc)->nameView(), bytes);
     EXPECT_EQ(rowText(0), "  " + shown);
 
-    test::keyClick(w, ids::kName, Qt::Key_End);
+    test::keyClick(w, ids::kName, test::Key::End);
     test::typeText(w, ids::kName, " X");
     focusOn(ids::kRomList);
     EXPECT_EQ(recordAt(0).nameView(), shown + " X");
