@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev
           qt6-base-dev qt6-svg-dev librsvg2-bin
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 "$@")
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+          xvfb x11-utils openbox icoutils "$@")
 
 missing=()
 for p in "${packages[@]}"; do

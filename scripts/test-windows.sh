@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows build: cross-compiles the core, tolvik-cli.exe and the toolkit-free tests with
-# mingw-w64 and runs the tests under Wine, headless. The Wine prefix lives in the build folder
+# The Windows build: cross-compiles the core, tolvik-cli.exe, tolvik-builder.exe and the tests with
+# mingw-w64 and runs the tests under Wine, the window's on a private X display
+# (scripts/wine-display.sh: Xvfb and a window manager). The Wine prefix lives in the build folder
 # (WINEPREFIX overrides it) and is made once.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,12 +9,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 export WINEDEBUG=-all
 export WINEPREFIX=${WINEPREFIX:-$repo/build/wine-prefix}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-unset DISPLAY
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
-fi
 cd "$repo"
 cmake --preset windows
 cmake --build --preset windows
-ctest --preset windows
+"$repo/scripts/wine-display.sh" ctest --preset windows
