@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/path_text.h"
 #include "tests/app/window_fixture.h"
 
 namespace tolvik::testing {
@@ -186,16 +187,18 @@ TEST_F(AddingRoms, ChoosersShareTheFilterIndex) {
 // The chooser names the root folder by an empty directory, and a drop from it splits off an empty
 // one (their files are joined as "/name"); the folder remembered for the next Add is the root.
 TEST_F(AddingRoms, AddingFromTheRootRemembersTheRoot) {
+    // The root of the current drive on Windows.
+    const std::string root(1, kPathSeparator);
     start();
     addFiles("", {"no-such-rom.smc"});
-    EXPECT_EQ(settingsValue("config", "romdir"), "/");
+    EXPECT_EQ(settingsValue("config", "romdir"), root);
     cancelChooser();
     click(ids::kAdd);
-    EXPECT_EQ(lastChooser().initialDirectory, "/");
+    EXPECT_EQ(lastChooser().initialDirectory, root);
 
     writeSettings("[config]\r\nromdir=/elsewhere\r\n");
     dropOnList({"/no-such-rom.smc"});
-    EXPECT_EQ(settingsValue("config", "romdir"), "/");
+    EXPECT_EQ(settingsValue("config", "romdir"), root);
 }
 
 using DroppingRoms = WindowTest;

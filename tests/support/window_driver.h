@@ -50,7 +50,8 @@ void typeText(const fw::CDialog& dialog, int id, const std::string& text);
 void pasteText(const fw::CDialog& dialog, int id, const std::string& text);
 void focus(const fw::CDialog& dialog, int id);
 
-// Drops the paths on the control, as a file manager does. True when the control took the drop.
+// Drops the paths on the control, as a file manager does. True when the control took the drop;
+// its files are read once the queued events are handled (processEvents()).
 bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths);
 
 // The tool tip the toolkit shows when the pointer rests on the control (or on the list's row, when

@@ -342,9 +342,8 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
     files->fWide = TRUE;
     std::memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
-    // The receiver frees the handle with DragFinish.
+    // Queued, as the shell queues it once the drag is over; the receiver frees it with DragFinish.
     PostMessageW(control, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    processEvents();
     return true;
 }
 
