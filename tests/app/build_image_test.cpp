@@ -173,7 +173,7 @@ TEST_F(SaveFromWindow, ANameBeyondAsciiGoesThroughTheDatabaseTheImageAndTheNextS
     ASSERT_TRUE(openWindow());
     addThroughChooser({"game.smc"});
     const std::string name = "Caf\xC3\xA9 \xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // "Café ゲーム"
-    test::keyClick(*dialog, ids::kName, Qt::Key_A, Qt::ControlModifier);
+    test::keyClick(*dialog, ids::kName, test::Key::A, test::Modifier::Control);
     test::pasteText(*dialog, ids::kName, name);
 
     saveTo(imagePath());  // the click on "Save..." takes the focus: the name is stored first
