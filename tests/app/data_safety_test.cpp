@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "tests/app/build_test_fixture.h"
+#ifndef _WIN32  // a child that drops root's rights: POSIX only
 #include "tests/common/child_process.h"
+#endif
 
 namespace tolvik::buildtest {
 namespace {
@@ -124,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ChosenOutput,
                                                             "Tolvik.bin", "the emulator image"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// POSIX only: permission bits, a child that gives up root's rights, and FIFOs.
+#ifndef _WIN32
 // As a user without root's rights (the window runs in a child that drops them when the tests run
 // as root), in a shared folder anyone may write to: the rename there would be allowed, so only
 // the checks of the file itself keep it. The child reports by its exit status.
@@ -205,6 +209,7 @@ TEST_F(WindowDataSafety, ATolvikBinThatIsAFifoStopsTheBuild) {
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_FALSE(fs::exists(imagePath()));
 }
+#endif
 
 TEST_F(WindowDataSafety, AUtf8MarkedDatabaseIsReadAndSavedAsUsual) {
     writeFile(folder.file("quorvane.dat"),
