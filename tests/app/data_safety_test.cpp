@@ -94,6 +94,9 @@ TEST_P(ChosenOutput, ThatIsAnInputIsRefusedAndTheWindowStays) {
     writeFile(folder.file("Tolvik.bin"), "EMUL");
     putRom("game.smc", makeRom(0x10000, 33));
     if (c.link) {
+#ifdef _WIN32
+        GTEST_SKIP() << "a symbolic link takes a privilege on Windows that users lack";
+#endif
         fs::create_symlink(folder.path() / c.input, folder.path() / c.link);
     }
     const Bytes before = readBytes(folder.path() / c.input);
@@ -108,7 +111,8 @@ TEST_P(ChosenOutput, ThatIsAnInputIsRefusedAndTheWindowStays) {
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     const std::string& text = ui.messageBoxes()[0].text;
     EXPECT_NE(text.find(folder.file(c.chosen)), std::string::npos) << text;
-    EXPECT_NE(text.find(std::string(c.said) + " " + (folder.path() / c.input).string()), std::string::npos)
+    EXPECT_NE(text.find(std::string(c.said) + " " + testkit::native((folder.path() / c.input).string())),
+              std::string::npos)
         << text;
     EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Error);
     EXPECT_FALSE(dialog->isEnded());
