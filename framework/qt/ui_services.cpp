@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -86,10 +88,14 @@ int runChooser(QFileDialog& dialog) {
 }
 
 // The window manager draws the caption with the window's icon and buttons beside it; a box sized
-// to a short text alone leaves it no room.
+// to a short text alone leaves it no room. Captions are mostly drawn in bold, and each of the four
+// buttons with the space around it takes more than a line's height: "Tolvik" came out as "T...k"
+// beside them when the room was counted in the box's own font and a line's height per button.
 void makeRoomForCaption(QMessageBox& box, const QString& caption) {
-    const QFontMetrics metrics = box.fontMetrics();
-    const int width = metrics.horizontalAdvance(caption) + 6 * metrics.height();
+    QFont captionFont = box.font();
+    captionFont.setBold(true);
+    const QFontMetrics captionMetrics(captionFont);
+    const int width = captionMetrics.horizontalAdvance(caption) + 8 * captionMetrics.height();
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -158,9 +160,12 @@ TEST(RealServices, MessageBoxesLeaveRoomForTheirCaption) {
         int width = 0;
         int needed = 0;
         whenModalOpens<QMessageBox>([&](QMessageBox& box) {
-            const QFontMetrics metrics = box.fontMetrics();
-            // The caption, and the icon and three buttons the window manager puts beside it.
-            needed = metrics.horizontalAdvance(QString::fromUtf8(caption)) + 4 * metrics.height();
+            QFont bold = box.font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            // The caption in bold, and the icon and three buttons the window manager puts beside it,
+            // each with room around it: under openbox "Tolvik" needs more than a line's height each.
+            needed = metrics.horizontalAdvance(QString::fromUtf8(caption)) + 7 * metrics.height();
             width = box.width();
             box.accept();
         });
