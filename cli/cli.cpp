@@ -19,7 +19,10 @@ constexpr std::string_view kUsage =
     "  extract  write the games of a compilation image back out as ROM files\n"
     "\n"
     "  --help     show this text (\"tolvik-cli COMMAND --help\" for a command's options)\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n"
+    "A ROM may also be a zip archive: each SNES ROM in it (the members named *.smc, *.sfc,\n"
+    "*.swc or *.fig, or its only file) is taken, as ARCHIVE/MEMBER.\n";
 
 }  // namespace
 
