@@ -65,7 +65,7 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
 
     GameDatabase database;
-    if (!loadDatabaseForCommand(database, databasePath, context, "build")) {
+    if (!loadDatabaseForCommand(database, databasePath, context, "build", DatabaseUse::SavedTo)) {
         return kExitFailure;
     }
     const DatabaseSnapshot asLoaded = snapshotOf(database);

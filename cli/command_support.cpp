@@ -49,11 +49,13 @@ bool opensForReading(const std::string& path) {
 }
 
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
-                            std::string_view command) {
+                            std::string_view command, DatabaseUse use) {
     const DatabaseLoad load = loadDatabase(database, path);
     if (!maySaveOver(load)) {
+        const bool saves = use == DatabaseUse::SavedTo;
         context.err << "tolvik-cli " << command << ": " << describeDatabaseLoad(load, path)
-                    << "; nothing done, so that none of its games is lost.\n";
+                    << (saves ? "; nothing done, so that none of its games is lost.\n"
+                              : "; nothing shown, as its games could not be looked up.\n");
         return false;
     }
     return true;

@@ -42,9 +42,11 @@ bool opensForReading(const std::string& path);
 
 // A missing file, or a folder, is an empty database (the build then reports that it cannot save).
 // A file that is there but cannot be read, is not 8-bit text or is no regular file (a FIFO, a
-// device) is an error: saving over it would lose its games.
+// device) is an error: saving over it would lose its games, and a command that saves nothing
+// (info) would show its known games as new ones. The message says which of the two stopped it.
+enum class DatabaseUse { LookedIn, SavedTo };
 bool loadDatabaseForCommand(GameDatabase& database, const std::string& path, CliContext& context,
-                            std::string_view command);
+                            std::string_view command, DatabaseUse use);
 
 // The emulator image's length for the commands that walk an image: --emulator-size N, or the
 // length of --emulator PATH rounded up to a multiple of 4, else the built-in image's. No value when

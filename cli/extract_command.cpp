@@ -162,7 +162,7 @@ int runExtract(const std::vector<std::string>& args, CliContext& context) {
     // otherwise be replaced by the extracted games alone.
     const std::string databasePath = joinPath(directory, kDatabaseFileName);
     GameDatabase database;
-    if (!loadDatabaseForCommand(database, databasePath, context, "extract")) {
+    if (!loadDatabaseForCommand(database, databasePath, context, "extract", DatabaseUse::SavedTo)) {
         return kExitFailure;
     }
 

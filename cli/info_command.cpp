@@ -87,7 +87,7 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
     }
     GameDatabase database;
     if (!loadDatabaseForCommand(database, resolvePath(context, parsed->value("database", "./quorvane.dat")),
-                                context, "info")) {
+                                context, "info", DatabaseUse::LookedIn)) {
         return kExitFailure;
     }
 

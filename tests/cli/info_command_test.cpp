@@ -144,6 +144,20 @@ TEST_F(InfoCommand, OtherDatabaseAndTextForm) {
     EXPECT_NE(doubtful.out.find("copier header 0, body 66236"), std::string::npos) << doubtful.out;
 }
 
+TEST_F(InfoCommand, DatabaseThatIsNotTextShowsNothingAndSaysWhy) {
+    // A UTF-16 database cannot be looked in: its known games would be shown as new ones.
+    const std::string utf16{'\xFF', '\xFE', '7', '\0', '3', '\0'};
+    writeFile(dir.file("quorvane.dat"), utf16);
+    const CommandRun run = runCli({"info", "known.smc"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is not 8-bit text"), std::string::npos) << run.err;
+    // info saves nothing: it must not say it held back to keep the database's games.
+    EXPECT_EQ(run.err.find("lost"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing shown"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(dir.file("quorvane.dat")), utf16);
+}
+
 TEST_F(InfoCommand, NoRomIsAUsageError) {
     const CommandRun run = runCli({"info", "--json"}, dir);
     EXPECT_EQ(run.status, 2);
