@@ -164,9 +164,10 @@ TEST_F(Executable, ExitStatusesOfUsageHelpAndVersion) {
     EXPECT_EQ(runExecutable({}, folder, capture).status, 2);
 }
 
-// A folder named in Japanese, ROMs named with accents and in Japanese, a database of an accented
-// name, and (on Windows) a ROM path with both separators: the arguments reach the program whole,
-// the second build replaces the first image, and the database keeps every game.
+// A folder named in Japanese, ROMs named with accents and in Japanese (one given as "./name", so
+// that '/' splits it on Windows too), a database of an accented name, and (on Windows) a ROM path
+// with a backslash: the arguments reach the program whole, the second build replaces the first
+// image, and the database keeps every game.
 TEST_F(Executable, NamesInAnyLanguageRoundTripThroughBuildInfoAndInspect) {
     const std::string japanese = folder.file("ロム集");
     std::filesystem::create_directories(toFsPath(japanese + "/sous-dossier"));
@@ -177,7 +178,8 @@ TEST_F(Executable, NamesInAnyLanguageRoundTripThroughBuildInfoAndInspect) {
 #else
     const std::string second = "sous-dossier/Pokémon données.smc";
 #endif
-    const std::vector<std::string> build = {"build", "--database", "données.dat", "ゼルダ_伝説.smc", second};
+    const std::vector<std::string> build = {"build", "--database", "données.dat", "./ゼルダ_伝説.smc",
+                                            second};
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
         const ProcessRun built = runExecutable(build, japanese, capture);
@@ -189,7 +191,7 @@ TEST_F(Executable, NamesInAnyLanguageRoundTripThroughBuildInfoAndInspect) {
     EXPECT_NE(database.find("|Pokémon données|"), std::string::npos) << database;
 
     const ProcessRun info = runExecutable(
-        {"info", "--json", "--database", "données.dat", "ゼルダ_伝説.smc", second}, japanese, capture);
+        {"info", "--json", "--database", "données.dat", "./ゼルダ_伝説.smc", second}, japanese, capture);
     ASSERT_EQ(info.status, 0) << info.err;
     auto roms = parseJson(info.out);
     ASSERT_TRUE(roms) << info.out;
