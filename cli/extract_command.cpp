@@ -9,6 +9,7 @@
 #include "catalogue/atomic_file.h"
 #include "catalogue/crc32.h"
 #include "catalogue/file_system.h"
+#include "catalogue/name_text.h"
 #include "catalogue/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "catalogue/rom_identification.h"
@@ -171,7 +172,7 @@ int runExtract(const std::vector<std::string>& args, CliContext& context) {
     bool failed = false;
     for (std::size_t i = 0; i < walk.games.size(); ++i) {
         const WalkedGame& game = walk.games[i];
-        const std::string which = "game " + std::to_string(i + 1) + " (\"" + game.name + "\")";
+        const std::string which = "game " + std::to_string(i + 1) + " (\"" + shownText(game.name) + "\")";
         std::string_view body(image.data() + game.offset + kGameHeaderSize,
                               static_cast<std::size_t>(game.romSize));
         // The fill bytes the image added after the ROM file's end are left out again, so that the

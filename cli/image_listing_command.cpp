@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "catalogue/name_text.h"
 #include "cli/command_support.h"
 #include "cli/image_walker.h"
 #include "cli/json_text.h"
@@ -62,7 +63,7 @@ void printText(std::ostream& out, const std::string& path, const ImageWalk& walk
         << walk.count << (walk.count == 1 ? " game" : " games") << "\n";
     for (std::size_t i = 0; i < walk.games.size(); ++i) {
         const WalkedGame& game = walk.games[i];
-        out << "  " << i + 1 << ". \"" << game.name << "\" at offset " << game.offset << "\n"
+        out << "  " << i + 1 << ". \"" << shownText(game.name) << "\" at offset " << game.offset << "\n"
             << "     romSize " << game.romSize << ", crc " << hexCrc(game.crc) << ", flags "
             << hex(game.flags, 8) << ", evenMoreSettings " << hex(game.evenMoreSettings, 8) << "\n"
             << "     autoscroll " << hex(game.autoscrollAddress, 6) << " / "

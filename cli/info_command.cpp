@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "catalogue/name_text.h"
 #include "catalogue/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "cli/command_support.h"
@@ -57,9 +58,10 @@ void printText(std::ostream& out, const RomInfo& info) {
     const GameRecord& record = info.made.entry.record;
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%X", static_cast<unsigned>(record.flags));
+    // A name an older database holds in Windows-1252 is printed as the window shows it, in UTF-8.
     out << info.path << "\n"
-        << "  name:        " << record.nameView() << (info.made.known ? " (in the database)" : " (new game)")
-        << "\n"
+        << "  name:        " << shownText(record.nameView())
+        << (info.made.known ? " (in the database)" : " (new game)") << "\n"
         << "  crc:         " << hexCrc(record.crc) << "\n"
         << "  size:        " << info.made.roundedSize << " rounded, copier header "
         << info.made.entry.headerSize << ", body " << info.made.entry.bodySize << "\n"

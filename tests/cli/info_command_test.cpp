@@ -144,6 +144,21 @@ TEST_F(InfoCommand, OtherDatabaseAndTextForm) {
     EXPECT_NE(doubtful.out.find("copier header 0, body 66236"), std::string::npos) << doubtful.out;
 }
 
+TEST_F(InfoCommand, LegacyNamesArePrintedAsTheWindowShowsThem) {
+    // An older tool's database holds names in Windows-1252; a terminal shows UTF-8.
+    writeFile(dir.file("quorvane.dat"), hex8(referenceCrc(romBody(known))) + "|Caf\xE9 \x92n|0|0|0|0|0|0\n");
+    const CommandRun info = runCli({"info", "known.smc"}, dir);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("name:        Caf\u00E9 \u2019n (in the database)"), std::string::npos)
+        << info.out;
+
+    // The image header keeps the name's bytes; inspect's listing reads them the same way.
+    ASSERT_EQ(runCli({"build", "--output", "t.gba", "known.smc"}, dir).status, 0);
+    const CommandRun inspect = runCli({"inspect", "t.gba"}, dir);
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("\"CAF\u00E9 \u2019N\""), std::string::npos) << inspect.out;
+}
+
 TEST_F(InfoCommand, DatabaseThatIsNotTextShowsNothingAndSaysWhy) {
     // A UTF-16 database cannot be looked in: its known games would be shown as new ones.
     const std::string utf16{'\xFF', '\xFE', '7', '\0', '3', '\0'};
