@@ -109,13 +109,53 @@ std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<co
     return entryFrom(database, std::move(directory), fileName, *inspection);
 }
 
+namespace {
+
+std::string pathOf(const std::shared_ptr<const std::string>& directory, const std::string& fileName) {
+    return joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName);
+}
+
+// A zip archive stands for the ROMs in it, each a row; any other name for one ROM.
+bool isArchive(const std::string& fileName, const std::string& path) {
+    const auto info = hasZipExtension(fileName) ? queryFile(path) : std::nullopt;
+    return info && info->kind == FileKind::Regular;
+}
+
+// Each ROM in the zip archive at `path` read and given to `take` with its row's directory (the
+// archive's path) and file name; what cannot be read goes to `refusals`.
+template <typename Take>
+void readArchiveRoms(const std::string& path, std::vector<std::string>& refusals, const Take& take) {
+    ArchiveFile archive;
+    if (!archive.open(path)) {
+        refusals.push_back(archive.error());
+        return;
+    }
+    const std::vector<const ZipMember*> roms = romMembers(archive.listing());
+    if (roms.empty()) {
+        refusals.push_back(path + ": holds no SNES ROM (.smc, .sfc, .swc or .fig)");
+        return;
+    }
+    const auto archivePath = std::make_shared<const std::string>(path);
+    for (const ZipMember* member : roms) {
+        ZipData data = archive.read(*member);
+        if (!data.ok) {
+            refusals.push_back(data.error);
+            continue;
+        }
+        // The member's folders are joined like the path's, so the path reads back as it was written.
+        std::string fileName = member->name;
+        std::replace(fileName.begin(), fileName.end(), '/', kPathSeparator);
+        take(archivePath, std::move(fileName), std::move(data.bytes));
+    }
+}
+
+}  // namespace
+
 MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const std::string>& directory,
                            const std::string& fileName) {
     MadeEntries made;
-    const std::string path =
-        joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName);
-    const auto info = hasZipExtension(fileName) ? queryFile(path) : std::nullopt;
-    if (!info || info->kind != FileKind::Regular) {
+    const std::string path = pathOf(directory, fileName);
+    if (!isArchive(fileName, path)) {
         std::string refusal;
         if (auto entry = makeRomEntry(database, directory, fileName, &refusal)) {
             made.entries.push_back(std::move(*entry));
@@ -124,30 +164,51 @@ MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const s
         }
         return made;
     }
-    // A zip archive: each ROM in it is a row, the archive's path standing as its folder.
-    ArchiveFile archive;
-    if (!archive.open(path)) {
-        made.refusals.push_back(archive.error());
-        return made;
-    }
-    const std::vector<const ZipMember*> roms = romMembers(archive.listing());
-    if (roms.empty()) {
-        made.refusals.push_back(path + ": holds no SNES ROM (.smc, .sfc, .swc or .fig)");
-        return made;
-    }
-    const auto archivePath = std::make_shared<const std::string>(path);
-    for (const ZipMember* member : roms) {
-        const ZipData data = archive.read(*member);
-        if (!data.ok) {
-            made.refusals.push_back(data.error);
-            continue;
-        }
-        // The member's folders are joined like the path's, so the path reads back as it was written.
-        std::string fileName = member->name;
-        std::replace(fileName.begin(), fileName.end(), '/', kPathSeparator);
-        made.entries.push_back(entryFrom(database, archivePath, fileName, inspectRomBytes(data.bytes)));
-    }
+    readArchiveRoms(
+        path, made.refusals,
+        [&](const std::shared_ptr<const std::string>& archive, std::string name,
+            const std::vector<uint8_t>& bytes) {
+            made.entries.push_back(entryFrom(database, archive, std::move(name), inspectRomBytes(bytes)));
+        });
     return made;
+}
+
+PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, const std::string& fileName) {
+    PlannedRows planned;
+    const auto plan = [&](const std::shared_ptr<const std::string>& folder, std::string name, int64_t size) {
+        PlannedRow& row = planned.rows.emplace_back();
+        row.entry.directory = folder;
+        row.entry.fileName = std::move(name);
+        row.roundedSize = size;
+        return &row;
+    };
+    const auto hold = [&](const std::shared_ptr<const std::string>& folder, std::string name,
+                          std::vector<uint8_t> bytes) {
+        PlannedRow* row = plan(folder, std::move(name), roundedSize(bytes.size()));
+        row->held = true;
+        row->bytes = std::move(bytes);
+    };
+    const std::string path = pathOf(directory, fileName);
+    if (isArchive(fileName, path)) {
+        readArchiveRoms(path, planned.refusals, hold);
+        return planned;
+    }
+    // Opened, not read: a file that is there but may not be read is refused now, as when it is added.
+    FileInfo info;
+    if (openRegularFile(path, &info)) {
+        plan(directory, fileName, roundedSize(info.size));
+    } else if (std::optional<ZipData> member = readArchivedRom(path)) {
+        if (member->ok) {
+            hold(directory, fileName, std::move(member->bytes));
+        } else {
+            planned.refusals.push_back(member->error);
+        }
+    }
+    return planned;
+}
+
+MadeEntry makeRomEntryFrom(GameDatabase& database, const RomEntry& row, std::span<const uint8_t> rom) {
+    return entryFrom(database, row.directory, row.fileName, inspectRomBytes(rom));
 }
 
 std::vector<std::string_view> entryNotes(const RomEntry& entry) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,25 @@ struct MadeEntries {
 // archive's path as its directory and the member's name as its file name.
 MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const std::string>& directory,
                            const std::string& fileName);
+
+// The rows adding directory/fileName gives, as makeRomEntries finds them, for a build that makes
+// each entry only once its ROM is read for the image: each row's directory and file name, its size
+// (a file's from its status: no file is read) and the refusals. Archive members are read to be
+// checked, and their bytes kept for the entry and the block.
+struct PlannedRow {
+    RomEntry entry;           // directory and file name only
+    int64_t roundedSize = 0;  // as MadeEntry's
+    bool held = false;        // a member read out of an archive: `bytes` is the ROM
+    std::vector<uint8_t> bytes;
+};
+struct PlannedRows {
+    std::vector<PlannedRow> rows;
+    std::vector<std::string> refusals;
+};
+PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, const std::string& fileName);
+
+// A planned row's entry from its ROM's bytes, as makeRomEntry makes it from the file.
+MadeEntry makeRomEntryFrom(GameDatabase& database, const RomEntry& row, std::span<const uint8_t> rom);
 
 // Doubts about a file, as short fixed texts. A doubtful file is still added as decided.
 inline constexpr std::string_view kNoteHeaderOverruled = "header by internal header, not by size";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "catalogue/rom_entry_maker.h"
@@ -29,11 +30,6 @@ const CommandUsage kBuildUsage{
 // Adding to an empty list selects row 0, and "Save..." first commits the settings panel into that
 // row and the database. The panel shows every field in a form that reads back unchanged, except
 // the flags: only the upper half and the bits with a check box survive the commit.
-
-void commitFirstRow(GameDatabase& database, RomEntry& first) {
-    first.record.flags &= kPanelFlagBits;
-    storeGameRecord(database, first);
-}
 
 void clearProgress(CliContext& context) {
     if (context.progress) {
@@ -70,8 +66,11 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     const DatabaseSnapshot asLoaded = snapshotOf(database);
 
-    std::vector<RomEntry> entries;
-    entries.reserve(parsed->operands.size());
+    // Each ROM is read once, as its block goes out, and its entry made from those bytes; before
+    // anything is written, the list is known from the files' status alone (sizes, what opens,
+    // which archive members read), in the order and with the warnings adding the ROMs gives.
+    std::vector<PlannedRow> rows;
+    rows.reserve(parsed->operands.size());
     int64_t estimate = kStartingEstimate;
     int skipped = 0;
     const std::size_t total = parsed->operands.size();
@@ -84,21 +83,26 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
         const std::string path = resolvePath(context, operand);
         // A folder does not open as a ROM, so it is skipped like a missing file.
         SplitPath split = splitRomPath(path);
-        MadeEntries made = makeRomEntries(database, split.directory, split.fileName);
-        if (!made.refusals.empty() || made.entries.empty()) {
+        PlannedRows planned = planRomEntries(split.directory, split.fileName);
+        if (!planned.refusals.empty() || planned.rows.empty()) {
             clearProgress(context);
         }
-        for (const std::string& refusal : made.refusals) {
+        for (const std::string& refusal : planned.refusals) {
             context.err << "tolvik-cli build: warning: skipping " << refusal << "\n";
             ++skipped;
         }
-        if (made.entries.empty() && made.refusals.empty()) {
+        if (planned.rows.empty() && planned.refusals.empty()) {
             context.err << "tolvik-cli build: warning: skipping " << operand << ": can't open it\n";
             ++skipped;
         }
-        for (MadeEntry& entry : made.entries) {
-            estimate += entry.roundedSize + kRecordCost;
-            entries.push_back(std::move(entry.entry));
+        for (PlannedRow& row : planned.rows) {
+            estimate += row.roundedSize + kRecordCost;
+            // A list over the limit is refused before anything is written: its archive members
+            // need not stay in memory.
+            if (estimate >= kSizeLimit) {
+                std::vector<uint8_t>().swap(row.bytes);
+            }
+            rows.push_back(std::move(row));
         }
     }
     clearProgress(context);
@@ -109,24 +113,40 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
                     << "\n";
         return kExitFailure;
     }
-    if (entries.empty()) {
+    if (rows.empty()) {
         context.err << "tolvik-cli build: no ROM was added; nothing written.\n";
         return kExitFailure;
     }
 
-    commitFirstRow(database, entries.front());
-
     CompilationRequest request;
-    for (const RomEntry& entry : entries) {
-        request.rows.push_back(&entry);
+    for (const PlannedRow& row : rows) {
+        request.rows.push_back(&row.entry);
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = emulatorPath;
     request.databasePath = databasePath;
+    request.loadRow = [&rows](int row, BodyBuffer& rom) {
+        PlannedRow& planned = rows[static_cast<std::size_t>(row)];
+        return planned.held ? takeRom(std::move(planned.bytes), rom) : loadRom(romPath(planned.entry), rom);
+    };
+    // The entries are made in row order, so the database grows as adding the ROMs makes it grow.
+    RomEntry* first = nullptr;
+    request.makeEntry = [&rows, &database, &first](int row, std::span<const uint8_t> rom) -> const RomEntry& {
+        RomEntry& entry = rows[static_cast<std::size_t>(row)].entry;
+        entry = makeRomEntryFrom(database, entry, rom).entry;
+        if (!first) {
+            // The committed row goes out with the panel's flags; the database gets them after
+            // the other rows were made, as a same game further down the list copies its record
+            // from before the commit.
+            first = &entry;
+            first->record.flags &= kPanelFlagBits;
+        }
+        return entry;
+    };
     if (context.progress) {
-        const std::size_t rows = request.rows.size();
-        request.onBlock = [&context, rows](int row, const std::string& path) {
-            context.err << "\rWriting game " << row + 1 << " of " << rows << ": " << path << "\x1b[K"
+        const std::size_t count = request.rows.size();
+        request.onBlock = [&context, count](int row, const std::string& path) {
+            context.err << "\rWriting game " << row + 1 << " of " << count << ": " << path << "\x1b[K"
                         << std::flush;
         };
     }
@@ -137,6 +157,9 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
         return kExitFailure;
     }
     skipped += result.rowsSkipped;
+    if (first) {
+        storeGameRecord(database, *first);
+    }
 
     // Merged under the database's lock, so that a build running beside this one keeps its games.
     const DatabaseSaveResult saved = saveDatabaseMerged(database, asLoaded, databasePath);

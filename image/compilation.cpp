@@ -45,16 +45,27 @@ bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBu
     return image.empty() || out.write(image.data(), image.size());
 }
 
+BlockOutcome writeBlock(const CompilationRequest& request, int row, ByteSink& out, BodyBuffer& buffer) {
+    const RomEntry& entry = *request.rows[static_cast<std::size_t>(row)];
+    const std::string path = romPath(entry);
+    // The ROM is read before the header goes out, so that romSize is the length actually written
+    // even when the file changed size since the entry was made.
+    const LoadedRom loaded = request.loadRow ? request.loadRow(row, buffer) : loadRom(path, buffer);
+    if (loaded.outcome != BlockOutcome::Written) {
+        return loaded.outcome;
+    }
+    if (request.onBlock) {
+        request.onBlock(row, path);
+    }
+    return writeBlockFrom(request.makeEntry ? request.makeEntry(row, loaded.bytes(buffer)) : entry, buffer,
+                          out);
+}
+
 bool writeBlocks(ByteSink& out, const CompilationRequest& request, BodyBuffer& buffer,
                  CompilationResult& result) {
     for (std::size_t i = 0; i < request.rows.size(); ++i) {
         const int row = static_cast<int>(i);
-        const auto starting = [&](const std::string& path) {
-            if (request.onBlock) {
-                request.onBlock(row, path);
-            }
-        };
-        switch (writeGameBlock(*request.rows[i], out, starting, buffer)) {
+        switch (writeBlock(request, row, out, buffer)) {
             case BlockOutcome::Written:
                 ++result.blocksWritten;
                 result.rowsWritten.push_back(row);

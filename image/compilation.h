@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct CompilationRequest {
     std::string databasePath;
     // Told of each row whose ROM file opened, just before its block goes out (a progress line).
     std::function<void(int row, const std::string& path)> onBlock;
+    // Set when the rows' entries are made as their blocks go out, so that each ROM is read once:
+    // the rows then stand for their paths only (all the checks before the write need), and this
+    // gives the entry of a row made from the bytes of the ROM as read for its block.
+    std::function<const RomEntry&(int row, std::span<const uint8_t> rom)> makeEntry;
+    // Set to read a row's ROM some other way than from its path (bytes already in memory).
+    std::function<LoadedRom(int row, BodyBuffer& rom)> loadRow;
     bool durable = true;  // flush the image to the device before it replaces the old one
 };
 

@@ -1,9 +1,9 @@
 #include "image/image_writer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "catalogue/archive_file.h"
 #include "catalogue/rom_identification.h"
@@ -22,20 +22,21 @@ void putLe32(uint8_t* at, uint32_t value) {
 struct LoadedBody {
     CopyOutcome outcome = CopyOutcome::Copied;
     int64_t length = 0;
+    std::size_t got = 0;  // the bytes really read; the rest is zero fill
 };
 
+constexpr int64_t kLongestBody = std::numeric_limits<int32_t>::max();
+
 // Reads one body into the buffer: the input from `skip` on, rounded up to a multiple of 4 with
-// zero fill, then patched. A file shorter than its skip gives an empty body. `readAt(offset,
-// buffer, length)` gives the bytes it read: from a file, or from a member read out of an archive.
+// zero fill. A file shorter than its skip gives an empty body; one longer than `longest` is not
+// read. `readAt(offset, buffer, length)` gives the bytes it read: from a file, or from memory.
 template <typename ReadAt>
-LoadedBody loadBody(const ReadAt& readAt, uint64_t fileSize, int64_t skip, std::string* patchText,
+LoadedBody loadBody(const ReadAt& readAt, uint64_t fileSize, int64_t skip, int64_t longest,
                     BodyBuffer& buffer) {
     LoadedBody loaded;
     skip = std::max<int64_t>(skip, 0);
     loaded.length = std::max<int64_t>(roundedSize(fileSize) - skip, 0);
-    // The header carries the body length as a signed 32-bit number; a longer body cannot be
-    // described in an image.
-    if (loaded.length > std::numeric_limits<int32_t>::max()) {
+    if (loaded.length > longest) {
         loaded.outcome = CopyOutcome::TooLong;
         return loaded;
     }
@@ -47,17 +48,12 @@ LoadedBody loadBody(const ReadAt& readAt, uint64_t fileSize, int64_t skip, std::
         return loaded;
     }
 
-    std::size_t got = 0;
     if (length != 0) {
-        got = readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), length);
+        loaded.got = std::min(readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), length), length);
     }
     // The fill bytes, and whatever a file that shrank since it was measured no longer holds, are
     // zero so that the same files always give the same image.
-    std::fill(buffer.bytes.begin() + static_cast<std::ptrdiff_t>(got), buffer.bytes.end(), uint8_t{0});
-
-    if (patchText) {
-        applyPatchText(buffer.bytes.data(), static_cast<int32_t>(length), *patchText);
-    }
+    std::fill(buffer.bytes.begin() + static_cast<std::ptrdiff_t>(loaded.got), buffer.bytes.end(), uint8_t{0});
     return loaded;
 }
 
@@ -67,16 +63,10 @@ auto fromFile(const InputFile& input) {
     };
 }
 
-auto fromBytes(const std::vector<uint8_t>& bytes) {
-    return [&bytes](uint64_t offset, void* into, std::size_t length) -> std::size_t {
-        if (offset >= bytes.size()) {
-            return 0;
-        }
-        const std::size_t got =
-            std::min<std::size_t>(length, bytes.size() - static_cast<std::size_t>(offset));
-        std::memcpy(into, bytes.data() + offset, got);
-        return got;
-    };
+LoadedRom loadedRom(const LoadedBody& loaded) {
+    static constexpr BlockOutcome kOutcomes[] = {BlockOutcome::Written, BlockOutcome::WriteFailed,
+                                                 BlockOutcome::OutOfMemory, BlockOutcome::TooLong};
+    return {kOutcomes[static_cast<int>(loaded.outcome)], loaded.got};
 }
 
 bool writeBody(ByteSink& out, const BodyBuffer& buffer) {
@@ -117,51 +107,84 @@ std::array<uint8_t, kGameHeaderSize> encodeGameHeader(const GameRecord& record, 
 
 CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::string* patchText,
                      BodyBuffer& buffer, int64_t* bodyLength) {
-    const LoadedBody loaded = loadBody(fromFile(input), input.size(), skip, patchText, buffer);
+    const LoadedBody loaded = loadBody(fromFile(input), input.size(), skip, kLongestBody, buffer);
     if (bodyLength) {
         *bodyLength = loaded.length;
     }
     if (loaded.outcome != CopyOutcome::Copied) {
         return loaded.outcome;
     }
+    if (patchText) {
+        applyPatchText(buffer.bytes.data(), static_cast<int32_t>(loaded.length), *patchText);
+    }
     return writeBody(out, buffer) ? CopyOutcome::Copied : CopyOutcome::WriteFailed;
+}
+
+LoadedRom loadRom(const std::string& path, BodyBuffer& rom) {
+    FileInfo info;
+    const InputFile input = openRegularFile(path, &info);
+    // A ROM in a zip archive is read out whole, checked against its CRC-32; one that no longer
+    // reads is left out like a file that no longer opens.
+    if (!input) {
+        std::optional<ZipData> member = readArchivedRom(path);
+        if (!member || !member->ok) {
+            return {BlockOutcome::Skipped, 0};
+        }
+        return takeRom(std::move(member->bytes), rom);
+    }
+    // Read with its copier header, which comes off only once the block is written: a file too
+    // long to leave a body a header can describe is not read at all.
+    return loadedRom(loadBody(fromFile(input), info.size, 0, kLongestBody + kCopierHeaderSize, rom));
+}
+
+LoadedRom takeRom(std::vector<uint8_t>&& bytes, BodyBuffer& rom) {
+    const std::size_t length = bytes.size();
+    if (roundedSize(length) > kLongestBody + kCopierHeaderSize) {
+        return {BlockOutcome::TooLong, 0};
+    }
+    rom.bytes = std::move(bytes);
+    try {
+        rom.bytes.resize(static_cast<std::size_t>(roundedSize(length)));  // zero fill
+    } catch (const std::bad_alloc&) {
+        return {BlockOutcome::OutOfMemory, 0};
+    }
+    return {BlockOutcome::Written, length};
+}
+
+BlockOutcome writeBlockFrom(const RomEntry& entry, BodyBuffer& rom, ByteSink& out) {
+    const std::size_t skip =
+        std::min(static_cast<std::size_t>(std::max(entry.headerSize, 0)), rom.bytes.size());
+    const std::size_t length = rom.bytes.size() - skip;
+    // The header carries the body length as a signed 32-bit number; a longer body cannot be
+    // described in an image.
+    if (length > static_cast<std::size_t>(kLongestBody)) {
+        return BlockOutcome::TooLong;
+    }
+    uint8_t* body = rom.bytes.data() + skip;
+    if (std::string* patchText = entry.record.patchText.get()) {
+        applyPatchText(body, static_cast<int32_t>(length), *patchText);
+    }
+    const auto header = encodeGameHeader(entry.record, static_cast<int32_t>(length));
+    if (!out.write(header.data(), header.size()) || (length != 0 && !out.write(body, length))) {
+        return BlockOutcome::WriteFailed;
+    }
+    return BlockOutcome::Written;
 }
 
 BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
                             const std::function<void(const std::string& path)>& starting,
                             BodyBuffer& buffer) {
     const std::string path = romPath(entry);
-    FileInfo info;
-    const InputFile input = openRegularFile(path, &info);
-    // A ROM in a zip archive is read out whole, checked against its CRC-32; one that no longer
-    // reads is left out like a file that no longer opens.
-    std::optional<ZipData> member;
-    if (!input) {
-        member = readArchivedRom(path);
-        if (!member || !member->ok) {
-            return BlockOutcome::Skipped;
-        }
+    // The ROM is read before the header goes out, so that romSize is the length actually
+    // written even when the file changed size since the entry was made.
+    const LoadedRom loaded = loadRom(path, buffer);
+    if (loaded.outcome != BlockOutcome::Written) {
+        return loaded.outcome;
     }
     if (starting) {
         starting(path);
     }
-    // The body is read before the header goes out, so that romSize is the length actually
-    // written even when the file changed size since the entry was made.
-    std::string* patchText = entry.record.patchText.get();
-    const LoadedBody loaded =
-        member ? loadBody(fromBytes(member->bytes), member->bytes.size(), entry.headerSize, patchText, buffer)
-               : loadBody(fromFile(input), info.size, entry.headerSize, patchText, buffer);
-    if (loaded.outcome == CopyOutcome::OutOfMemory) {
-        return BlockOutcome::OutOfMemory;
-    }
-    if (loaded.outcome == CopyOutcome::TooLong) {
-        return BlockOutcome::TooLong;
-    }
-    const auto header = encodeGameHeader(entry.record, static_cast<int32_t>(loaded.length));
-    if (!out.write(header.data(), header.size()) || !writeBody(out, buffer)) {
-        return BlockOutcome::WriteFailed;
-    }
-    return BlockOutcome::Written;
+    return writeBlockFrom(entry, buffer, out);
 }
 
 }  // namespace tolvik

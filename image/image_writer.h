@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,26 @@ CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::s
                      BodyBuffer& buffer, int64_t* bodyLength = nullptr);
 
 enum class BlockOutcome { Written, Skipped, WriteFailed, OutOfMemory, TooLong };
+
+// A ROM read whole into a BodyBuffer for its block. Skipped: it no longer opens (or, in an
+// archive, no longer reads). The buffer holds its size as it was opened rounded up to a multiple
+// of 4, zero-filled past the `length` bytes really there, which are what its CRC is taken over.
+struct LoadedRom {
+    BlockOutcome outcome = BlockOutcome::Written;
+    std::size_t length = 0;
+    std::span<const uint8_t> bytes(const BodyBuffer& rom) const { return {rom.bytes.data(), length}; }
+};
+
+// The ROM at `path` (a regular file, or a member of a zip archive, checked against its CRC-32),
+// read in one pass into `rom`.
+LoadedRom loadRom(const std::string& path, BodyBuffer& rom);
+// The same for a ROM already in memory (a member read out of an archive), taken over without a copy.
+LoadedRom takeRom(std::vector<uint8_t>&& bytes, BodyBuffer& rom);
+
+// The block of `entry` from its ROM as loadRom left it: the header, then the body from the copier
+// header on, patched in the buffer. romSize is the length written, whatever the entry was made
+// from.
+BlockOutcome writeBlockFrom(const RomEntry& entry, BodyBuffer& rom, ByteSink& out);
 
 // One game block for one row; Skipped (nothing written) when the ROM file does not open. `starting`
 // is told the ROM's path once it opened, before anything of its block is written.
