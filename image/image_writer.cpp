@@ -48,8 +48,12 @@ LoadedBody loadBody(const ReadAt& readAt, uint64_t fileSize, int64_t skip, int64
         return loaded;
     }
 
-    if (length != 0) {
-        loaded.got = std::min(readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), length), length);
+    // Only the bytes the file holds are asked for: asking for the fill too costs a read that
+    // finds the end.
+    const uint64_t held = fileSize > static_cast<uint64_t>(skip) ? fileSize - static_cast<uint64_t>(skip) : 0;
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(length, held));
+    if (want != 0) {
+        loaded.got = std::min(readAt(static_cast<uint64_t>(skip), buffer.bytes.data(), want), want);
     }
     // The fill bytes, and whatever a file that shrank since it was measured no longer holds, are
     // zero so that the same files always give the same image.
