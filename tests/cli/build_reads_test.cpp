@@ -1,0 +1,128 @@
+// `tolvik-cli build` reads each ROM once: its entry (CRC, copier header, flags, database record)
+// and its block come from the same read. Watched from outside the program with inotify: every
+// time a ROM file is opened and read before it is closed counts as one read of it.
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/game_database.h"
+#include "catalogue/rom_entry_maker.h"
+#include "cli_test_support.h"
+#include "image/compilation.h"
+#include "tests/common/zip_builder.h"
+
+namespace tolvik::cli::test {
+namespace {
+
+// The files of one folder, and how many times each was opened and read before it was closed.
+class ReadWatch {
+  public:
+    explicit ReadWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK)) {
+        if (fd_ >= 0) {
+            watch_ = inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE);
+        }
+    }
+    ~ReadWatch() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool watching() const { return watch_ >= 0; }
+
+    std::map<std::string, int> readsSoFar() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t got = 0;
+        while ((got = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0) {
+                    continue;
+                }
+                const std::string name = event->name;
+                if (event->mask & IN_OPEN) {
+                    readSinceOpen_[name] = false;
+                } else if (event->mask & IN_ACCESS) {
+                    readSinceOpen_[name] = true;
+                } else if ((event->mask & IN_CLOSE) && readSinceOpen_[name]) {
+                    ++reads_[name];
+                    readSinceOpen_[name] = false;
+                }
+            }
+        }
+        return reads_;
+    }
+
+  private:
+    int fd_ = -1;
+    int watch_ = -1;
+    std::map<std::string, bool> readSinceOpen_;
+    std::map<std::string, int> reads_;
+};
+
+TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir.path() / "roms");
+    // With and without a copier header, one that the internal header overrules, one with fill
+    // to a multiple of 4, and an archive of two games (one deflated, one stored).
+    const std::vector<std::pair<std::string, std::string>> roms{
+        {"plain.smc", makeRom({0x8000, false, 1, HeaderWindow{}})},
+        {"headered.smc", makeRom({0x10000, true, 2, HeaderWindow{true, 0x21, 1, 2}})},
+        {"overdump.sfc", makeRom({0x8200, false, 3, HeaderWindow{}})},
+        {"odd.fig", makeRom({301, false, 4, {}})},
+    };
+    for (const auto& [name, bytes] : roms) {
+        writeFile(dir.file("roms/" + name), bytes);
+    }
+    writeFile(dir.file("roms/set.zip"), testkit::ZipBuilder()
+                                            .deflated("one.smc", makeRom({0x8000, true, 5, HeaderWindow{}}))
+                                            .stored("two.sfc", makeRom({0x4000, false, 6, {}}))
+                                            .build());
+    // The database knows the first game, so a patch and a record copied whole go through too.
+    writeFile(dir.file("quorvane.dat"), hex8(referenceCrc(romBody({0x8000, false, 1, HeaderWindow{}}))) +
+                                            "|Known|15|0|0|0|64|0|10=ab\n");
+
+    GameDatabase database;  // as the build finds it, for the window's image below
+    ASSERT_EQ(loadDatabase(database, dir.file("quorvane.dat")), DatabaseLoad::Loaded);
+
+    ReadWatch watch(dir.file("roms"));
+    ASSERT_TRUE(watch.watching());
+    const CommandRun run = runCli({"build", "--output", "out.gba", "roms/plain.smc", "roms/headered.smc",
+                                   "roms/overdump.sfc", "roms/odd.fig", "roms/set.zip"},
+                                  dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("Wrote 6 games"), std::string::npos) << run.out;
+
+    const std::map<std::string, int> reads = watch.readsSoFar();
+    for (const std::string name : {"plain.smc", "headered.smc", "overdump.sfc", "odd.fig", "set.zip"}) {
+        EXPECT_EQ(reads.contains(name) ? reads.at(name) : 0, 1) << name;
+    }
+
+    // The image is the one the window writes from the same list: each entry made when its ROM is
+    // added, each block read again at Save.
+    std::vector<RomEntry> entries;
+    for (const std::string name : {"plain.smc", "headered.smc", "overdump.sfc", "odd.fig", "set.zip"}) {
+        for (MadeEntry& made :
+             makeRomEntries(database, std::make_shared<const std::string>(dir.file("roms")), name).entries) {
+            entries.push_back(std::move(made.entry));
+        }
+    }
+    CompilationRequest request;
+    for (const RomEntry& entry : entries) {
+        request.rows.push_back(&entry);
+    }
+    request.outputPath = dir.file("window.gba");
+    ASSERT_TRUE(writeCompilation(request).ok);
+    EXPECT_TRUE(readFile(dir.file("window.gba")) == readFile(dir.file("out.gba")));
+}
+
+}  // namespace
+}  // namespace tolvik::cli::test
