@@ -9,6 +9,7 @@
 #include <new>
 
 #include "catalogue/crc32.h"
+#include "catalogue/little_endian.h"
 #include "catalogue/utf8_text.h"
 
 namespace tolvik {
@@ -37,15 +38,6 @@ constexpr uint16_t kExtraUnicodePath = 0x7075;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t le64(const uint8_t* p) {
-    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
-}
 
 // Code page 437, the encoding of names without the UTF-8 flag, from 0x80 on.
 constexpr std::array<char16_t, 128> kCp437High = {
@@ -88,8 +80,8 @@ template <typename Visit>
 void forEachExtraField(std::span<const uint8_t> extra, Visit visit) {
     std::size_t at = 0;
     while (extra.size() - at >= 4) {
-        const uint16_t id = le16(extra.data() + at);
-        const uint16_t length = le16(extra.data() + at + 2);
+        const uint16_t id = readLe16(extra.data() + at);
+        const uint16_t length = readLe16(extra.data() + at + 2);
         at += 4;
         if (extra.size() - at < length) {
             return;
@@ -108,7 +100,7 @@ std::string decodeName(std::string_view raw, uint16_t flags, std::span<const uin
     std::string unicode;
     forEachExtraField(extra, [&](uint16_t id, std::span<const uint8_t> data) {
         if (id == kExtraUnicodePath && data.size() >= 5 && data[0] == 1 &&
-            le32(data.data() + 1) == crc32Update(0, raw.data(), raw.size())) {
+            readLe32(data.data() + 1) == crc32Update(0, raw.data(), raw.size())) {
             unicode.assign(reinterpret_cast<const char*>(data.data() + 5), data.size() - 5);
         }
     });
@@ -153,8 +145,8 @@ bool findCentralDirectory(const ArchiveSource& source, CentralDirectory& directo
     std::size_t at = tailLength - kEndRecordSize + 1;
     const uint8_t* end = nullptr;
     while (at-- > 0) {
-        if (le32(tail.data() + at) == kEndSignature &&
-            le16(tail.data() + at + 20) <= tailLength - at - kEndRecordSize) {
+        if (readLe32(tail.data() + at) == kEndSignature &&
+            readLe16(tail.data() + at + 20) <= tailLength - at - kEndRecordSize) {
             end = tail.data() + at;
             break;
         }
@@ -164,13 +156,13 @@ bool findCentralDirectory(const ArchiveSource& source, CentralDirectory& directo
         return false;
     }
     const uint64_t endOffset = tailStart + static_cast<uint64_t>(end - tail.data());
-    if (le16(end + 4) != 0 || le16(end + 6) != 0 || le16(end + 8) != le16(end + 10)) {
+    if (readLe16(end + 4) != 0 || readLe16(end + 6) != 0 || readLe16(end + 8) != readLe16(end + 10)) {
         error = "archives spread over several disks are not supported";
         return false;
     }
-    directory.entries = le16(end + 10);
-    directory.size = le32(end + 12);
-    directory.offset = le32(end + 16);
+    directory.entries = readLe16(end + 10);
+    directory.size = readLe32(end + 12);
+    directory.offset = readLe32(end + 16);
 
     if (directory.entries == 0xFFFF || directory.size == 0xFFFFFFFF || directory.offset == 0xFFFFFFFF) {
         // Without the zip64 records, values that merely look like their markers stand as they are.
@@ -178,20 +170,20 @@ bool findCentralDirectory(const ArchiveSource& source, CentralDirectory& directo
         uint8_t record[kZip64EndRecordSize];
         if (endOffset >= kZip64LocatorSize &&
             source.readAt(endOffset - kZip64LocatorSize, locator, sizeof locator) &&
-            le32(locator) == kZip64LocatorSignature) {
-            const uint64_t recordOffset = le64(locator + 8);
+            readLe32(locator) == kZip64LocatorSignature) {
+            const uint64_t recordOffset = readLe64(locator + 8);
             if (recordOffset > size || size - recordOffset < kZip64EndRecordSize ||
-                !source.readAt(recordOffset, record, sizeof record) || le32(record) != kZip64EndSignature) {
+                !source.readAt(recordOffset, record, sizeof record) || readLe32(record) != kZip64EndSignature) {
                 error = "the zip64 end of central directory is damaged";
                 return false;
             }
-            if (le32(record + 16) != 0 || le32(record + 20) != 0 || le64(record + 24) != le64(record + 32)) {
+            if (readLe32(record + 16) != 0 || readLe32(record + 20) != 0 || readLe64(record + 24) != readLe64(record + 32)) {
                 error = "archives spread over several disks are not supported";
                 return false;
             }
-            directory.entries = le64(record + 32);
-            directory.size = le64(record + 40);
-            directory.offset = le64(record + 48);
+            directory.entries = readLe64(record + 32);
+            directory.size = readLe64(record + 40);
+            directory.offset = readLe64(record + 48);
         }
     }
     if (directory.offset > size || size - directory.offset < directory.size) {
@@ -226,7 +218,7 @@ bool applyZip64(ZipMember& member, std::span<const uint8_t> extra, bool sizeMark
                 ok = false;
                 return;
             }
-            *field = le64(data.data() + at);
+            *field = readLe64(data.data() + at);
             at += 8;
         }
     });
@@ -338,23 +330,23 @@ ZipListing listZipMembers(const ArchiveSource& source) {
     listing.members.reserve(static_cast<std::size_t>(directory.entries));
     std::size_t at = 0;
     for (uint64_t index = 0; index < directory.entries; ++index) {
-        if (bytes.size() - at < kCentralHeaderSize || le32(bytes.data() + at) != kCentralSignature) {
+        if (bytes.size() - at < kCentralHeaderSize || readLe32(bytes.data() + at) != kCentralSignature) {
             return refuse("the central directory is damaged");
         }
         const uint8_t* header = bytes.data() + at;
-        const std::size_t nameLength = le16(header + 28);
-        const std::size_t extraLength = le16(header + 30);
-        const std::size_t commentLength = le16(header + 32);
+        const std::size_t nameLength = readLe16(header + 28);
+        const std::size_t extraLength = readLe16(header + 30);
+        const std::size_t commentLength = readLe16(header + 32);
         if (bytes.size() - at - kCentralHeaderSize < nameLength + extraLength + commentLength) {
             return refuse("the central directory is damaged");
         }
         ZipMember member;
-        member.flags = le16(header + 8);
-        member.method = le16(header + 10);
-        member.crc = le32(header + 16);
-        member.compressedSize = le32(header + 20);
-        member.size = le32(header + 24);
-        member.localHeaderOffset = le32(header + 42);
+        member.flags = readLe16(header + 8);
+        member.method = readLe16(header + 10);
+        member.crc = readLe32(header + 16);
+        member.compressedSize = readLe32(header + 20);
+        member.size = readLe32(header + 24);
+        member.localHeaderOffset = readLe32(header + 42);
         const std::string_view rawName(reinterpret_cast<const char*>(header + kCentralHeaderSize),
                                        nameLength);
         const std::span<const uint8_t> extra(header + kCentralHeaderSize + nameLength, extraLength);
@@ -394,12 +386,12 @@ ZipData readZipMember(const ArchiveSource& source, const ZipMember& member, uint
     }
     uint8_t local[kLocalHeaderSize];
     const uint64_t archiveSize = source.size();
-    if (!source.readAt(member.localHeaderOffset, local, sizeof local) || le32(local) != kLocalSignature) {
+    if (!source.readAt(member.localHeaderOffset, local, sizeof local) || readLe32(local) != kLocalSignature) {
         data.error = quoted(member.name) + "'s local header is missing or damaged";
         return data;
     }
     const uint64_t dataStart =
-        member.localHeaderOffset + kLocalHeaderSize + le16(local + 26) + le16(local + 28);
+        member.localHeaderOffset + kLocalHeaderSize + readLe16(local + 26) + readLe16(local + 28);
     if (dataStart > archiveSize || archiveSize - dataStart < member.compressedSize) {
         data.error = quoted(member.name) + "'s data runs past the end of the archive (cut short?)";
         return data;

@@ -7,17 +7,10 @@
 #include "catalogue/crc32.h"
 #include "catalogue/file_system.h"
 #include "catalogue/game_record.h"
+#include "catalogue/little_endian.h"
 
 namespace tolvik::cli {
 namespace {
-
-uint32_t readLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t readSigned32(const uint8_t* p) {
-    return static_cast<int32_t>(readLe32(p));
-}
 
 // How many trailing zero bytes, 0 to 3, the header's CRC leaves out; none when it matches no such cut.
 std::optional<uint32_t> matchingFill(const uint8_t* body, std::size_t length, uint32_t crc) {
@@ -39,14 +32,14 @@ WalkedGame decodeHeader(const uint8_t* header, uint64_t offset) {
     std::size_t nameLength =
         nul ? static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - header) : kNameFieldSize;
     game.name.assign(reinterpret_cast<const char*>(header), nameLength);
-    game.romSize = readSigned32(header + 32);
+    game.romSize = readLeSigned32(header + 32);
     game.crc = readLe32(header + 36);
     game.flags = readLe32(header + 40);
     game.evenMoreSettings = readLe32(header + 44);
     game.autoscrollAddress = readLe32(header + 48);
     game.autoscrollAddress2 = readLe32(header + 52);
-    game.autoscrollScale = readSigned32(header + 56);
-    game.autoscrollOffset = readSigned32(header + 60);
+    game.autoscrollScale = readLeSigned32(header + 56);
+    game.autoscrollOffset = readLeSigned32(header + 60);
     return game;
 }
 
@@ -69,7 +62,7 @@ ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
         return fail(walk, "the image (" + std::to_string(size) +
                               " bytes) ends before the game count at offset " + std::to_string(emulatorSize));
     }
-    walk.count = readSigned32(image.data() + emulatorSize);
+    walk.count = readLeSigned32(image.data() + emulatorSize);
     if (walk.count < 0) {
         return fail(walk, "the game count " + std::to_string(walk.count) + " is negative");
     }

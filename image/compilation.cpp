@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "catalogue/archive_file.h"
+#include "catalogue/little_endian.h"
 #include "image/emulator_image.h"
 
 namespace tolvik {
@@ -88,9 +89,9 @@ bool writeBlocks(ByteSink& out, const CompilationRequest& request, BodyBuffer& b
 }
 
 std::array<uint8_t, 4> le32Bytes(int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
+    std::array<uint8_t, 4> bytes{};
+    putLe32(bytes.data(), static_cast<uint32_t>(value));
+    return bytes;
 }
 
 }  // namespace

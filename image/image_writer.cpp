@@ -6,18 +6,12 @@
 #include <optional>
 
 #include "catalogue/archive_file.h"
+#include "catalogue/little_endian.h"
 #include "catalogue/rom_identification.h"
 #include "image/patch_text.h"
 
 namespace tolvik {
 namespace {
-
-void putLe32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
 
 struct LoadedBody {
     CopyOutcome outcome = CopyOutcome::Copied;
