@@ -523,6 +523,11 @@ void QtDialogBackend::listSetToolTip(int id, int index, const std::string& text)
 void QtDialogBackend::setToolTip(int id, const std::string& text) {
     if (QWidget* widget = control(id)) {
         widget->setToolTip(toQt(text));
+        // A static text lets the mouse through to what is beneath it, so the pointer resting on it
+        // would never ask it for its tip: while it has one, it takes the mouse.
+        if (qobject_cast<QLabel*>(widget) != nullptr) {
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents, text.empty());
+        }
     }
 }
 

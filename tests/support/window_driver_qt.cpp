@@ -13,9 +13,9 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,8 +26,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QToolTip>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QUrl>
 
 #include "tests/support/qt_input.h"
@@ -147,8 +147,8 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
         option.initFrom(button);
         option.text = button->text();
         const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
-        room = button->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents,
-                                               &option, button);
+        room = button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
     } else {
         return std::nullopt;
     }
@@ -162,8 +162,8 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
     QTextLine line = layout.createLine();
     line.setLineWidth(1e6);
     layout.endLayout();
-    return TextRoom{static_cast<int>(std::ceil(line.naturalTextWidth())), static_cast<int>(std::ceil(line.height())),
-                    room.width(), room.height()};
+    return TextRoom{static_cast<int>(std::ceil(line.naturalTextWidth())),
+                    static_cast<int>(std::ceil(line.height())), room.width(), room.height()};
 }
 
 bool show(fw::CDialog& dialog) {
@@ -243,8 +243,16 @@ std::string toolTipOf(const fw::CDialog& dialog, int id, int row) {
         QApplication::sendEvent(&elsewhere, &press);
     };
     hideTip();
-    QHelpEvent request(QEvent::ToolTip, at, target->mapToGlobal(at));
-    QApplication::sendEvent(target, &request);
+    // The request goes where the pointer's would: to the widget the window finds at that point,
+    // which is not the control when the control lets the mouse through to what is beneath it.
+    const QPoint global = target->mapToGlobal(at);
+    QWidget* top = target->window();
+    QWidget* under = top->childAt(top->mapFromGlobal(global));
+    if (under == nullptr) {
+        under = top;
+    }
+    QHelpEvent request(QEvent::ToolTip, under->mapFromGlobal(global), global);
+    QApplication::sendEvent(under, &request);
     const std::string text = QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
     hideTip();
     return text;
@@ -367,7 +375,8 @@ std::optional<ProgressView> shownProgress(const fw::CDialog& /*owner*/) {
         return std::nullopt;
     }
     auto* stop = progress->findChild<QPushButton*>();
-    return ProgressView{progress->labelText().toStdString(), stop != nullptr ? stop->text().toStdString() : "",
+    return ProgressView{progress->labelText().toStdString(),
+                        stop != nullptr ? stop->text().toStdString() : "",
                         QApplication::activeModalWidget() == progress};
 }
 
