@@ -107,8 +107,15 @@ class QtUiServices : public UiServices {
     int messageBox(CDialog* owner, const std::string& text, const std::string& caption,
                    MessageIcon icon) override {
         const std::string shownCaption = caption.empty() ? AfxGetAppName() : caption;
+        // A box told while the window is being set up (at the start, of a database that cannot be
+        // read) would be placed over where the window has not been put yet, in a corner of the
+        // screen: until the window shows, boxes have the screen's middle.
+        QWidget* parent = ownerWindow(owner);
+        if (parent != nullptr && !parent->isVisible()) {
+            parent = nullptr;
+        }
         QMessageBox box(toQt(icon), QString::fromStdString(shownCaption), QString::fromStdString(text),
-                        QMessageBox::Ok, ownerWindow(owner));
+                        QMessageBox::Ok, parent);
         // A path in the text is shown as it is, never taken for markup.
         box.setTextFormat(Qt::PlainText);
         makeRoomForCaption(box, box.windowTitle());

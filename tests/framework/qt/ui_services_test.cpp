@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -28,7 +29,9 @@
 #include "framework/services.h"
 #include "framework/win_app.h"
 #include "tests/common/temp_folder.h"
+#include "tests/framework/qt/recording_dialog.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/window_driver.h"
 
 namespace tolvik::test {
 namespace {
@@ -173,6 +176,29 @@ TEST(RealServices, MessageBoxesLeaveRoomForTheirCaption) {
         EXPECT_GE(width, needed);
         EXPECT_GT(width, plainWidth);
     }
+}
+
+TEST(RealServices, ABoxToldBeforeTheWindowShowsIsInTheMiddleOfTheScreen) {
+    // As the window does at its start when the database cannot be read.
+    class TellsAtStart : public RecordingDialog {
+      public:
+        bool OnInitDialog() override {
+            fw::AfxMessageBox(this, "Can't read the database.");
+            return RecordingDialog::OnInitDialog();
+        }
+    };
+    QRect box;
+    QRect screen;
+    whenModalOpens<QMessageBox>([&](QMessageBox& shown) {
+        box = shown.frameGeometry();
+        screen = shown.screen()->availableGeometry();
+        shown.accept();
+    });
+    TellsAtStart dialog;
+    ASSERT_TRUE(show(dialog));
+    ASSERT_TRUE(box.isValid());
+    EXPECT_LE((box.center() - screen.center()).manhattanLength(), 4)
+        << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
 }
 
 TEST(RealServices, ChoosersOpenLargeEnoughToReadAndKeepTheSizeTheUserGave) {
