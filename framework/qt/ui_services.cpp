@@ -110,12 +110,14 @@ class QtUiServices : public UiServices {
         // A box told while the window is being set up (at the start, of a database that cannot be
         // read) would be placed over where the window has not been put yet, in a corner of the
         // screen: until the window shows, boxes have the screen's middle.
-        QWidget* parent = ownerWindow(owner);
-        if (parent != nullptr && !parent->isVisible()) {
-            parent = nullptr;
-        }
+        QWidget* window = ownerWindow(owner);
+        QWidget* parent = window != nullptr && window->isVisible() ? window : nullptr;
         QMessageBox box(toQt(icon), QString::fromStdString(shownCaption), QString::fromStdString(text),
                         QMessageBox::Ok, parent);
+        if (window != nullptr) {
+            // Without its parent, the box would otherwise show the toolkit's icon, not the window's.
+            box.setWindowIcon(window->windowIcon());
+        }
         // A path in the text is shown as it is, never taken for markup.
         box.setTextFormat(Qt::PlainText);
         makeRoomForCaption(box, box.windowTitle());

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -25,6 +26,7 @@
 #include <thread>
 
 #include "framework/progress.h"
+#include "framework/qt/dialog_backend.h"
 #include "framework/qt/file_choosers.h"
 #include "framework/services.h"
 #include "framework/win_app.h"
@@ -183,20 +185,24 @@ TEST(RealServices, ABoxToldBeforeTheWindowShowsIsInTheMiddleOfTheScreen) {
     class TellsAtStart : public RecordingDialog {
       public:
         bool OnInitDialog() override {
+            SetIcon(res::IDI_APP, true);
             fw::AfxMessageBox(this, "Can't read the database.");
             return RecordingDialog::OnInitDialog();
         }
     };
     QRect box;
     QRect screen;
+    QIcon boxIcon;
     whenModalOpens<QMessageBox>([&](QMessageBox& shown) {
         box = shown.frameGeometry();
         screen = shown.screen()->availableGeometry();
+        boxIcon = shown.windowIcon();
         shown.accept();
     });
     TellsAtStart dialog;
     ASSERT_TRUE(show(dialog));
     ASSERT_TRUE(box.isValid());
+    EXPECT_EQ(boxIcon.cacheKey(), fw::qt::windowOf(dialog)->windowIcon().cacheKey()) << "the window's icon";
     EXPECT_LE((box.center() - screen.center()).manhattanLength(), 4)
         << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
 }
