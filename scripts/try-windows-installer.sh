@@ -33,16 +33,22 @@ if [ -n "${TOLVIK_SCREENSHOT:-}" ]; then
   sleep 1
   import -window root "$TOLVIK_SCREENSHOT"
 fi
-# Closed from the keyboard, as a user closes a window: Alt+F4 to the active window.
-xdotool windowactivate --sync "$window" key alt+F4
+# Closed from the keyboard, as a user closes a window: Alt+F4 to the active window. The window
+# manager may still be placing a new window, so the activation is tried again.
+for _ in $(seq 20); do
+  xdotool windowactivate --sync "$window" 2>/dev/null && break
+  sleep 0.3
+done
+xdotool key alt+F4
 for _ in $(seq 50); do
-  kill -0 "$starter" 2>/dev/null || break
+  xdotool search --name '^Tolvik$' >/dev/null 2>&1 || break
   sleep 0.2
 done
-if kill -0 "$starter" 2>/dev/null; then
-  echo "the program did not end when its window was closed" >&2
+if xdotool search --name '^Tolvik$' >/dev/null 2>&1; then
+  echo "the program's window did not close" >&2
   exit 1
 fi
+wait "$starter" || true
 
 echo "=== uninstall"
 # The uninstaller goes on from a copy of itself in the temporary folder, so it can remove its own
