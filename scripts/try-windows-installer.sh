@@ -40,10 +40,19 @@ for _ in $(seq 20); do
   sleep 0.3
 done
 xdotool key alt+F4
-for _ in $(seq 50); do
+for _ in $(seq 25); do
   xdotool search --name '^Tolvik$' >/dev/null 2>&1 || break
   sleep 0.2
 done
+# When the key went elsewhere, the close request (WM_CLOSE, as the caption's button sends it)
+# reaches the window through taskkill without /f.
+if xdotool search --name '^Tolvik$' >/dev/null 2>&1; then
+  wine taskkill /im tolvik-builder.exe >/dev/null 2>&1 || true
+  for _ in $(seq 50); do
+    xdotool search --name '^Tolvik$' >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+fi
 if xdotool search --name '^Tolvik$' >/dev/null 2>&1; then
   echo "the program's window did not close" >&2
   exit 1
