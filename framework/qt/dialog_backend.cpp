@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
 #include <QWidget>
 #include <utility>
 
@@ -401,6 +402,41 @@ void QtDialogBackend::setIcon(int iconId) {
     window_->setWindowIcon(iconFor(iconId));
 }
 
+namespace {
+
+// The height of one line of `text` as the toolkit lays it out in `font`, with the fonts it falls
+// back to for glyphs `font` lacks.
+qreal lineHeight(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.height();
+}
+
+// A static text is one line of the dialog's font tall. A text whose glyphs come from a fallback
+// font (a Japanese file name) lays out taller and would lose its descenders and underscores: it
+// is shown in the dialog's font at the largest size whose line fits.
+void fitLineHeight(QLabel& label, const QFont& dialogFont) {
+    const qreal room = label.contentsRect().height();
+    QFont font = dialogFont;
+    const bool points = font.pointSizeF() > 0;
+    qreal size = points ? font.pointSizeF() : font.pixelSize();
+    const qreal step = points ? 0.5 : 1;
+    while (lineHeight(label.text(), font) > room && size - step >= (points ? 4 : 6)) {
+        size -= step;
+        if (points) {
+            font.setPointSizeF(size);
+        } else {
+            font.setPixelSize(static_cast<int>(size));
+        }
+    }
+    label.setFont(font);
+}
+
+}  // namespace
+
 void QtDialogBackend::setText(int id, const std::string& text) {
     QWidget* widget = control(id);
     if (auto* edit = dynamic_cast<EditControl*>(widget)) {
@@ -409,6 +445,7 @@ void QtDialogBackend::setText(int id, const std::string& text) {
         plain->setText(toQt(text));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(toQt(text));
+        fitLineHeight(*label, window_->font());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(toQt(text));
     }
