@@ -11,7 +11,7 @@ build=${WINDOWS_BUILD_DIR:-$repo/build/windows}
 install=false
 [ "${1:-}" = "--install" ] && install=true
 
-"$repo/scripts/install-deps.sh" nsis unzip
+"$repo/scripts/install-deps.sh" nsis unzip xdotool
 rm -f "$build"/tolvik-builder-*-windows-x86_64.zip "$build"/tolvik-builder-*-windows-x86_64.exe
 (cd "$build" && cpack -G ZIP >/dev/null && cpack -G NSIS >/dev/null)
 zip=$(ls "$build"/tolvik-builder-*-windows-x86_64.zip)
