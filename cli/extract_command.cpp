@@ -103,7 +103,7 @@ void printJson(std::ostream& out, const std::vector<ExtractedGame>& games) {
         out << (i ? ",\n " : "")
             << JsonObject()
                    .add("file", games[i].shownPath)
-                   .add("name", games[i].name)
+                   .add("name", shownText(games[i].name))
                    .add("crc", hexCrc(games[i].crc))
                    .str();
     }

@@ -24,7 +24,7 @@ const CommandUsage kInspectUsage{
 std::string gameJson(const WalkedGame& game) {
     return JsonObject()
         .add("offset", game.offset)
-        .add("name", game.name)
+        .add("name", shownText(game.name))
         .add("romSize", game.romSize)
         .add("crc", hexCrc(game.crc))
         .add("flags", game.flags)

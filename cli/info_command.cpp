@@ -48,7 +48,7 @@ std::string toJson(const RomInfo& info) {
         .add("crc", hexCrc(record.crc))
         .add("flags", record.flags)
         .add("known", info.made.known)
-        .add("name", record.nameView())
+        .add("name", shownText(record.nameView()))
         .add("hasPatch", record.patchText != nullptr)
         .addRaw("notes", notesJson(entryNotes(info.made.entry)))
         .str();

@@ -157,6 +157,14 @@ TEST_F(InfoCommand, LegacyNamesArePrintedAsTheWindowShowsThem) {
     const CommandRun inspect = runCli({"inspect", "t.gba"}, dir);
     ASSERT_EQ(inspect.status, 0) << inspect.err;
     EXPECT_NE(inspect.out.find("\"CAF\u00E9 \u2019N\""), std::string::npos) << inspect.out;
+
+    // The JSON forms give the same text: 0x92 is the quote the window shows, not control U+0092.
+    const CommandRun infoJson = runCli({"info", "--json", "known.smc"}, dir);
+    EXPECT_NE(infoJson.out.find("\"name\": \"Caf\u00E9 \u2019n\""), std::string::npos) << infoJson.out;
+    const CommandRun inspectJson = runCli({"inspect", "--json", "t.gba"}, dir);
+    EXPECT_NE(inspectJson.out.find("\"name\": \"CAF\u00E9 \u2019N\""), std::string::npos) << inspectJson.out;
+    const CommandRun extractJson = runCli({"extract", "--json", "--to", "out", "t.gba"}, dir);
+    EXPECT_NE(extractJson.out.find("\"name\": \"CAF\u00E9 \u2019N\""), std::string::npos) << extractJson.out;
 }
 
 TEST_F(InfoCommand, DatabaseThatIsNotTextShowsNothingAndSaysWhy) {
