@@ -135,6 +135,28 @@ void forgetTemp(const std::string& name) {
     }
 }
 
+bool setDeleteOnClose(HANDLE handle, bool deleteIt) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteIt ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A file that is open elsewhere cannot be replaced, however that program shares it: another run
+// reading the database, a virus scanner or an indexer looking at a new image. They hold it for
+// moments, so the move is tried again for a while before it counts as failed.
+bool moveOver(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExW(from.c_str(), to.c_str(), flags)) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 60) {
+            return false;
+        }
+        ::Sleep(50);
+    }
+}
+
 }  // namespace
 
 std::optional<FileInfo> queryFile(const std::string& path) {
@@ -209,9 +231,13 @@ bool TempFile::create(const std::string& target, bool /*named*/) {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = tempNameFor(target);
-        const HANDLE handle = ::CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = ::CreateFileW(widen(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            // Deleted when its handle closes, however the process ends (TerminateProcess too, where
+            // no handler runs) until replaceTarget takes that back; the console handler is for a
+            // system that refuses the mark.
+            setDeleteOnClose(handle, true);
             registerTemp(name);
             target_ = target;
             path_ = std::move(name);
@@ -254,6 +280,7 @@ bool TempFile::replaceTarget(bool durable) {
         return false;
     }
     bool ok = !durable || ::FlushFileBuffers(handleOf(handle_));
+    setDeleteOnClose(handleOf(handle_), false);
     if (!::CloseHandle(handleOf(handle_))) {
         ok = false;
     }
@@ -264,8 +291,16 @@ bool TempFile::replaceTarget(bool durable) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         ok = false;
     }
+    // The replaced file's hidden and system marks are the user's, not the content's: the new
+    // file takes them over, as an in-place save would keep them.
+    constexpr DWORD kKept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (ok && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) &&
+        !::SetFileAttributesW(widen(path_).c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
+        ok = false;
+    }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-    if (ok && !::MoveFileExW(widen(path_).c_str(), widen(target_).c_str(), flags)) {
+    if (ok && !moveOver(widen(path_), widen(target_), flags)) {
         ok = false;
     }
     if (!ok) {
@@ -375,10 +410,40 @@ bool InPlaceOutput::close() {
 namespace {
 
 // A lock held on the database's own file would keep the save from putting a new file in its
-// place, so runs exclude each other by a named mutex instead: one name per file, its path folded
-// to lower case as the file system folds it.
+// place, so runs exclude each other by a named mutex instead: one name per file, however its path
+// is spelled, folded to lower case as the file system folds it.
+// One name however the path is spelled: made absolute ("." and ".." gone, "/" as "\\"), short
+// 8.3 names written out long, then folded. A database that is missing has no long name yet; its
+// folder has.
+std::wstring canonicalPath(const std::string& path) {
+    std::wstring wide = widen(path);
+    std::wstring full(32768, L'\0');
+    DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) {
+        return wide;
+    }
+    full.resize(length);
+    std::wstring longer(32768, L'\0');
+    length = ::GetLongPathNameW(full.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+    if (length > 0 && length < longer.size()) {
+        longer.resize(length);
+        return longer;
+    }
+    const auto separator = full.find_last_of(L'\\');
+    if (separator == std::wstring::npos) {
+        return full;
+    }
+    const std::wstring folder = full.substr(0, separator);
+    length = ::GetLongPathNameW(folder.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+    if (length == 0 || length >= longer.size()) {
+        return full;
+    }
+    longer.resize(length);
+    return longer + full.substr(separator);
+}
+
 std::wstring lockNameFor(const std::string& path) {
-    std::wstring folded = widen(path);
+    std::wstring folded = canonicalPath(path);
     for (wchar_t& c : folded) {
         c = static_cast<wchar_t>(std::towlower(c));
     }

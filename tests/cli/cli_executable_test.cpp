@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
-
-#include "catalogue/utf16_win32.h"
+#include "process_run_win32.h"
 #else
 #include <fcntl.h>
 #include <pty.h>
@@ -23,95 +21,17 @@
 namespace tolvik::cli::test {
 namespace {
 
-#ifdef _WIN32
-struct ProcessRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// One argument quoted the way the C runtime's command-line parser takes it back apart.
-std::wstring quoted(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
-
-// The executable sits beside the test program's folder; its path is given relative to it.
-std::wstring executablePath() {
-    wchar_t self[MAX_PATH * 4];
-    const DWORD length = GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
-    std::wstring folder(self, length);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder + widen(TOLVIK_CLI_EXECUTABLE);
-}
-
-HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs the executable in `folder` from a UTF-16 command line, as Explorer or a console would;
-// stdout and stderr go to files of `capture`.
-ProcessRun runExecutable(const std::vector<std::string>& args, const std::string& folder,
-                         const TempFolder& capture) {
-    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
-    const std::wstring program = executablePath();
-    std::wstring commandLine = quoted(program);
-    for (const std::string& arg : args) {
-        commandLine += L" " + quoted(widen(arg));
-    }
-    HANDLE out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE in = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    ProcessRun run;
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       widen(folder).c_str(), &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        run.status = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    } else {
-        ADD_FAILURE() << "could not start " << narrow(program) << " (error " << GetLastError() << ")";
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    CloseHandle(in);
-    run.out = readFile(outPath).value_or("");
-    run.err = readFile(errPath).value_or("");
-    return run;
-}
-#else
+#ifndef _WIN32
 ProcessRun runExecutable(const std::vector<std::string>& args, const std::string& folder,
                          const TempFolder& capture) {
     return runExecutableIn(args, folder, capture);
 }
-#endif
 
 ProcessRun runExecutable(const std::vector<std::string>& args, const TempFolder& folder,
                          const TempFolder& capture) {
     return runExecutable(args, folder.pathText(), capture);
 }
+#endif
 
 class Executable : public testing::Test {
   protected:
