@@ -11,6 +11,7 @@
 
 #include "cli_test_support.h"
 #include "process_run.h"
+#include "safety_cases.h"
 
 namespace tolvik::cli::test {
 namespace {
@@ -41,14 +42,6 @@ TEST(ConcurrentBuilds, TwoBuildsOnOneDatabaseKeepBothNewGames) {
         EXPECT_NE(database.find(crcB + "|b|"), std::string::npos) << database;
         EXPECT_NE(database.find("0000ABCD|Kept|"), std::string::npos) << database;
     }
-}
-
-std::set<std::string> leftovers(const TempFolder& folder) {
-    std::set<std::string> names = folder.names();
-    for (const char* expected : {"big.smc", "quorvane.dat", "Tolvik.ds.gba"}) {
-        names.erase(expected);
-    }
-    return names;
 }
 
 // A ROM large enough that the build is still writing when the signal comes in most rounds.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "safety_cases.h"
 #include "tests/common/child_process.h"
 
 namespace tolvik::cli::test {
@@ -23,17 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDatabase = "0000ABCD|Kept Game|0|0|0|0|0|0\r\n";
-const std::string kEmulator = "EMULATOR IMAGE!!";
-
-// The folder every case starts from.
-void putInputs(const TempFolder& dir) {
-    writeFile(dir.file("a.smc"), makeRom({0x8000, false, 1, {}}));
-    writeFile(dir.file("b.smc"), makeRom({0x8000, false, 2, {}}));
-    writeFile(dir.file("quorvane.dat"), kDatabase);
-    writeFile(dir.file("Tolvik.bin"), kEmulator);
-    fs::create_directory(dir.path() / "sub");
-}
+const std::string& kDatabase = kSafetyDatabase;
+const std::string& kEmulator = kSafetyEmulator;
 
 void fifo(const TempFolder& dir, const std::string& name) {
     ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
@@ -47,16 +39,6 @@ void inputsUntouched(const TempFolder& dir) {
     EXPECT_FALSE(fs::exists(dir.path() / "Tolvik.ds.gba"));
 }
 
-struct SafetyCase {
-    const char* name;
-    std::function<void(const TempFolder&)> setup;
-    std::vector<std::string> args;
-    int status;
-    std::vector<std::string> said;  // each in stderr; "DIR" stands for the case's folder
-    std::function<void(const TempFolder&)> onDisk;
-    friend void PrintTo(const SafetyCase& c, std::ostream* out) { *out << c.name; }
-};
-
 class CliDataSafety : public testing::TestWithParam<SafetyCase> {};
 
 TEST_P(CliDataSafety, RefusesOrWritesSafely) {
@@ -69,13 +51,7 @@ TEST_P(CliDataSafety, RefusesOrWritesSafely) {
     const auto start = std::chrono::steady_clock::now();
     const CommandRun run = runCli(c.args, dir);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "nothing may wait";
-    EXPECT_EQ(run.status, c.status) << run.err;
-    for (std::string text : c.said) {
-        for (auto at = text.find("DIR"); at != std::string::npos; at = text.find("DIR")) {
-            text.replace(at, 3, dir.path().string());
-        }
-        EXPECT_NE(run.err.find(text), std::string::npos) << "missing: " << text << "\nin: " << run.err;
-    }
+    expectOutcome(c, run.status, run.err, dir.path().string());
     c.onDisk(dir);
 }
 

@@ -18,23 +18,16 @@
 
 #include "catalogue/file_system.h"
 #include "cli_test_support.h"
+#include "safety_cases.h"
 
 namespace tolvik::cli::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDatabase = "0000ABCD|Kept Game|0|0|0|0|0|0\r\n";
-const std::string kEmulator = "EMULATOR IMAGE!!";
+const std::string& kDatabase = kSafetyDatabase;
+const std::string& kEmulator = kSafetyEmulator;
 const std::string kOldImage = "an earlier image";
-
-void putInputs(const TempFolder& dir) {
-    writeFile(dir.file("a.smc"), makeRom({0x8000, false, 1, {}}));
-    writeFile(dir.file("b.smc"), makeRom({0x8000, false, 2, {}}));
-    writeFile(dir.file("quorvane.dat"), kDatabase);
-    writeFile(dir.file("Tolvik.bin"), kEmulator);
-    fs::create_directory(dir.path() / "sub");
-}
 
 DWORD attributesOf(const std::string& path) {
     return GetFileAttributesW(widen(path).c_str());
@@ -68,22 +61,10 @@ void built(const TempFolder& dir, const std::string& image) {
     EXPECT_NE(readFile(dir.file("quorvane.dat")).value_or("").find("|a|"), std::string::npos);
 }
 
-constexpr int kEitherStatus = -2;
-
-struct WindowsCase {
-    const char* name;
-    std::function<void(const TempFolder&)> setup;
-    std::vector<std::string> args;
-    int status;                     // kEitherStatus: 0 or 1, as the system allows
-    std::vector<std::string> said;  // each in stderr (when refused)
-    std::function<void(const TempFolder&)> onDisk;
-    friend void PrintTo(const WindowsCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class WindowsDataSafety : public testing::TestWithParam<WindowsCase> {};
+class WindowsDataSafety : public testing::TestWithParam<SafetyCase> {};
 
 TEST_P(WindowsDataSafety, RefusesOrWritesSafely) {
-    const WindowsCase& c = GetParam();
+    const SafetyCase& c = GetParam();
     TempFolder dir;
     TempFolder capture;
     putInputs(dir);
@@ -94,14 +75,7 @@ TEST_P(WindowsDataSafety, RefusesOrWritesSafely) {
     const ProcessRun run = runExecutable(c.args, dir.pathText(), capture);
     // A device opened as a file could wait for ever; the bound only has to tell that from a start.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "nothing may wait";
-    if (c.status == kEitherStatus) {
-        EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
-    } else {
-        EXPECT_EQ(run.status, c.status) << run.err;
-    }
-    for (const std::string& text : run.status == 0 ? std::vector<std::string>{} : c.said) {
-        EXPECT_NE(run.err.find(text), std::string::npos) << "missing: " << text << "\nin: " << run.err;
-    }
+    expectOutcome(c, run.status, run.err, dir.pathText());
     c.onDisk(dir);
 }
 
@@ -111,70 +85,70 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsDataSafety,
     testing::Values(
         // One file, other spellings: refused before anything is written, both names given.
-        WindowsCase{"OutputIsARomInOtherCase",
-                    noSetup,
-                    {"build", "--output", "A.SMC", "a.smc", "b.smc"},
-                    1,
-                    {"Can't write the image to A.SMC: it is the same file as the ROM .\\a.smc."},
-                    refusedBeforeWriting},
-        WindowsCase{"OutputIsARomThroughDotAndDotDot",
-                    noSetup,
-                    {"build", "--output", ".\\sub\\..\\B.smc", "a.smc", "b.smc"},
-                    1,
-                    {"Can't write the image to .\\sub\\..\\B.smc: it is the same file as the ROM .\\b.smc."},
-                    refusedBeforeWriting},
-        WindowsCase{"OutputIsARomWithForwardSlashes",
-                    noSetup,
-                    {"build", "--output", "./sub/../a.smc", "a.smc"},
-                    1,
-                    {"to ./sub/../a.smc: it is the same file as the ROM .\\a.smc."},
-                    refusedBeforeWriting},
-        WindowsCase{"OutputIsARomThroughAHardLink",
-                    [](const TempFolder& d) {
-                        ASSERT_TRUE(CreateHardLinkW(widen(d.file("sub\\b.gba")).c_str(),
-                                                    widen(d.file("b.smc")).c_str(), nullptr));
-                    },
-                    {"build", "--output", "sub\\b.gba", "a.smc", "b.smc"},
-                    1,
-                    {"to sub\\b.gba: it is the same file as the ROM .\\b.smc."},
-                    [](const TempFolder& d) {
-                        inputsUntouched(d);
-                        EXPECT_EQ(readFile(d.file("sub\\b.gba")), readFile(d.file("b.smc")));
-                    }},
-        WindowsCase{"OutputIsTheDatabaseInOtherCase",
-                    noSetup,
-                    {"build", "--output", "QUORVANE.DAT", "a.smc"},
-                    1,
-                    {"to QUORVANE.DAT: it is the same file as the game database ./quorvane.dat."},
-                    refusedBeforeWriting},
-        WindowsCase{"OutputIsANamedDatabaseByAnotherPath",
-                    noSetup,
-                    {"build", "--database", "sub\\..\\quorvane.dat", "--output", "./Quorvane.Dat", "a.smc"},
-                    1,
-                    {"to ./Quorvane.Dat: it is the same file as the game database sub\\..\\quorvane.dat."},
-                    refusedBeforeWriting},
-        WindowsCase{"OutputIsTheEmulatorImageInOtherCase",
-                    noSetup,
-                    {"build", "--output", "tolvik.BIN", "a.smc"},
-                    1,
-                    {"to tolvik.BIN: it is the same file as the emulator image ./Tolvik.bin."},
-                    refusedBeforeWriting},
+        SafetyCase{"OutputIsARomInOtherCase",
+                   noSetup,
+                   {"build", "--output", "A.SMC", "a.smc", "b.smc"},
+                   1,
+                   {"Can't write the image to A.SMC: it is the same file as the ROM .\\a.smc."},
+                   refusedBeforeWriting},
+        SafetyCase{"OutputIsARomThroughDotAndDotDot",
+                   noSetup,
+                   {"build", "--output", ".\\sub\\..\\B.smc", "a.smc", "b.smc"},
+                   1,
+                   {"Can't write the image to .\\sub\\..\\B.smc: it is the same file as the ROM .\\b.smc."},
+                   refusedBeforeWriting},
+        SafetyCase{"OutputIsARomWithForwardSlashes",
+                   noSetup,
+                   {"build", "--output", "./sub/../a.smc", "a.smc"},
+                   1,
+                   {"to ./sub/../a.smc: it is the same file as the ROM .\\a.smc."},
+                   refusedBeforeWriting},
+        SafetyCase{"OutputIsARomThroughAHardLink",
+                   [](const TempFolder& d) {
+                       ASSERT_TRUE(CreateHardLinkW(widen(d.file("sub\\b.gba")).c_str(),
+                                                   widen(d.file("b.smc")).c_str(), nullptr));
+                   },
+                   {"build", "--output", "sub\\b.gba", "a.smc", "b.smc"},
+                   1,
+                   {"to sub\\b.gba: it is the same file as the ROM .\\b.smc."},
+                   [](const TempFolder& d) {
+                       inputsUntouched(d);
+                       EXPECT_EQ(readFile(d.file("sub\\b.gba")), readFile(d.file("b.smc")));
+                   }},
+        SafetyCase{"OutputIsTheDatabaseInOtherCase",
+                   noSetup,
+                   {"build", "--output", "QUORVANE.DAT", "a.smc"},
+                   1,
+                   {"to QUORVANE.DAT: it is the same file as the game database ./quorvane.dat."},
+                   refusedBeforeWriting},
+        SafetyCase{"OutputIsANamedDatabaseByAnotherPath",
+                   noSetup,
+                   {"build", "--database", "sub\\..\\quorvane.dat", "--output", "./Quorvane.Dat", "a.smc"},
+                   1,
+                   {"to ./Quorvane.Dat: it is the same file as the game database sub\\..\\quorvane.dat."},
+                   refusedBeforeWriting},
+        SafetyCase{"OutputIsTheEmulatorImageInOtherCase",
+                   noSetup,
+                   {"build", "--output", "tolvik.BIN", "a.smc"},
+                   1,
+                   {"to tolvik.BIN: it is the same file as the emulator image ./Tolvik.bin."},
+                   refusedBeforeWriting},
         // Attributes: a read-only file is the user's "do not change"; hidden and system stay set.
-        WindowsCase{"ReadOnlyImageIsRefusedAndKept",
-                    [](const TempFolder& d) {
-                        writeFile(d.file("Tolvik.ds.gba"), kOldImage);
-                        setAttributes(d.file("Tolvik.ds.gba"), FILE_ATTRIBUTE_READONLY);
-                    },
-                    {"build", "a.smc"},
-                    1,
-                    {"Can't write to ./Tolvik.ds.gba."},
-                    [](const TempFolder& d) {
-                        inputsUntouched(d);
-                        EXPECT_EQ(readFile(d.file("Tolvik.ds.gba")), kOldImage);
-                        EXPECT_TRUE(attributesOf(d.file("Tolvik.ds.gba")) & FILE_ATTRIBUTE_READONLY);
-                        onlyInputs(d, {"Tolvik.ds.gba"});
-                    }},
-        WindowsCase{
+        SafetyCase{"ReadOnlyImageIsRefusedAndKept",
+                   [](const TempFolder& d) {
+                       writeFile(d.file("Tolvik.ds.gba"), kOldImage);
+                       setAttributes(d.file("Tolvik.ds.gba"), FILE_ATTRIBUTE_READONLY);
+                   },
+                   {"build", "a.smc"},
+                   1,
+                   {"Can't write to ./Tolvik.ds.gba."},
+                   [](const TempFolder& d) {
+                       inputsUntouched(d);
+                       EXPECT_EQ(readFile(d.file("Tolvik.ds.gba")), kOldImage);
+                       EXPECT_TRUE(attributesOf(d.file("Tolvik.ds.gba")) & FILE_ATTRIBUTE_READONLY);
+                       onlyInputs(d, {"Tolvik.ds.gba"});
+                   }},
+        SafetyCase{
             "ReadOnlyDatabaseIsRefusedAndKept",
             [](const TempFolder& d) { setAttributes(d.file("quorvane.dat"), FILE_ATTRIBUTE_READONLY); },
             {"build", "--output", "out.gba", "a.smc"},
@@ -184,71 +158,71 @@ INSTANTIATE_TEST_SUITE_P(
                 inputsUntouched(d);
                 EXPECT_TRUE(attributesOf(d.file("quorvane.dat")) & FILE_ATTRIBUTE_READONLY);
             }},
-        WindowsCase{"HiddenImageAndSystemDatabaseKeepTheirAttributes",
-                    [](const TempFolder& d) {
-                        writeFile(d.file("Tolvik.ds.gba"), kOldImage);
-                        setAttributes(d.file("Tolvik.ds.gba"), FILE_ATTRIBUTE_HIDDEN);
-                        setAttributes(d.file("quorvane.dat"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-                    },
-                    {"build", "a.smc"},
-                    0,
-                    {},
-                    [](const TempFolder& d) {
-                        built(d, "Tolvik.ds.gba");
-                        EXPECT_TRUE(attributesOf(d.file("Tolvik.ds.gba")) & FILE_ATTRIBUTE_HIDDEN);
-                        const DWORD database = attributesOf(d.file("quorvane.dat"));
-                        EXPECT_TRUE((database & FILE_ATTRIBUTE_HIDDEN) && (database & FILE_ATTRIBUTE_SYSTEM))
-                            << std::hex << database;
-                        onlyInputs(d, {"Tolvik.ds.gba"});
-                    }},
+        SafetyCase{"HiddenImageAndSystemDatabaseKeepTheirAttributes",
+                   [](const TempFolder& d) {
+                       writeFile(d.file("Tolvik.ds.gba"), kOldImage);
+                       setAttributes(d.file("Tolvik.ds.gba"), FILE_ATTRIBUTE_HIDDEN);
+                       setAttributes(d.file("quorvane.dat"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+                   },
+                   {"build", "a.smc"},
+                   0,
+                   {},
+                   [](const TempFolder& d) {
+                       built(d, "Tolvik.ds.gba");
+                       EXPECT_TRUE(attributesOf(d.file("Tolvik.ds.gba")) & FILE_ATTRIBUTE_HIDDEN);
+                       const DWORD database = attributesOf(d.file("quorvane.dat"));
+                       EXPECT_TRUE((database & FILE_ATTRIBUTE_HIDDEN) && (database & FILE_ATTRIBUTE_SYSTEM))
+                           << std::hex << database;
+                       onlyInputs(d, {"Tolvik.ds.gba"});
+                   }},
         // Device names: written to in place, never a file of that name, never "replaced".
-        WindowsCase{"OutputIsNul",
-                    noSetup,
-                    {"build", "--output", "NUL", "a.smc"},
-                    0,
-                    {},
-                    [](const TempFolder& d) { onlyInputs(d); }},
-        WindowsCase{"OutputIsNulWithAFolderAndExtension",
-                    noSetup,
-                    {"build", "--output", "sub\\nul.gba", "a.smc"},
-                    0,
-                    {},
-                    [](const TempFolder& d) {
-                        onlyInputs(d);
-                        EXPECT_TRUE(fs::is_empty(d.path() / "sub"));
-                    }},
+        SafetyCase{"OutputIsNul",
+                   noSetup,
+                   {"build", "--output", "NUL", "a.smc"},
+                   0,
+                   {},
+                   [](const TempFolder& d) { onlyInputs(d); }},
+        SafetyCase{"OutputIsNulWithAFolderAndExtension",
+                   noSetup,
+                   {"build", "--output", "sub\\nul.gba", "a.smc"},
+                   0,
+                   {},
+                   [](const TempFolder& d) {
+                       onlyInputs(d);
+                       EXPECT_TRUE(fs::is_empty(d.path() / "sub"));
+                   }},
         // The console gets the bytes where there is one; run without one (from a shortcut, say)
         // CON cannot be opened and says so. Never a file of that name.
-        WindowsCase{"OutputIsCon",
-                    noSetup,
-                    {"build", "--output", "CON", "a.smc"},
-                    kEitherStatus,
-                    {"Can't write to CON."},
-                    [](const TempFolder& d) { onlyInputs(d); }},
+        SafetyCase{"OutputIsCon",
+                   noSetup,
+                   {"build", "--output", "CON", "a.smc"},
+                   kEitherStatus,
+                   {"Can't write to CON."},
+                   [](const TempFolder& d) { onlyInputs(d); }},
         // Device names as inputs: refused at once, without a read.
-        WindowsCase{"RomsThatAreDevices",
-                    noSetup,
-                    {"build", "--output", "out.gba", "NUL", "CON", "COM1", "sub\\nul.smc", "a.smc"},
-                    0,
-                    {"skipping NUL", "skipping CON", "skipping COM1", "skipping sub\\nul.smc"},
-                    [](const TempFolder& d) {
-                        built(d, "out.gba");
-                        onlyInputs(d, {"out.gba"});
-                    }},
-        WindowsCase{"DatabaseIsNul",
-                    noSetup,
-                    {"build", "--database", "NUL", "a.smc"},
-                    1,
-                    {"the database NUL is not a regular file"},
-                    refusedBeforeWriting},
-        WindowsCase{"NamedEmulatorImageIsCon",
-                    noSetup,
-                    {"build", "--emulator", "CON", "a.smc"},
-                    1,
-                    {"the emulator image CON"},
-                    refusedBeforeWriting},
-        WindowsCase{"InspectCom1", noSetup, {"inspect", "COM1"}, 1, {"COM1"}, refusedBeforeWriting}),
-    [](const testing::TestParamInfo<WindowsCase>& info) { return info.param.name; });
+        SafetyCase{"RomsThatAreDevices",
+                   noSetup,
+                   {"build", "--output", "out.gba", "NUL", "CON", "COM1", "sub\\nul.smc", "a.smc"},
+                   0,
+                   {"skipping NUL", "skipping CON", "skipping COM1", "skipping sub\\nul.smc"},
+                   [](const TempFolder& d) {
+                       built(d, "out.gba");
+                       onlyInputs(d, {"out.gba"});
+                   }},
+        SafetyCase{"DatabaseIsNul",
+                   noSetup,
+                   {"build", "--database", "NUL", "a.smc"},
+                   1,
+                   {"the database NUL is not a regular file"},
+                   refusedBeforeWriting},
+        SafetyCase{"NamedEmulatorImageIsCon",
+                   noSetup,
+                   {"build", "--emulator", "CON", "a.smc"},
+                   1,
+                   {"the emulator image CON"},
+                   refusedBeforeWriting},
+        SafetyCase{"InspectCom1", noSetup, {"inspect", "COM1"}, 1, {"COM1"}, refusedBeforeWriting}),
+    [](const testing::TestParamInfo<SafetyCase>& info) { return info.param.name; });
 
 // A short name is the file system's: Wine and FAT give one, an NTFS volume may have them off.
 TEST(WindowsNames, AnOutputThatIsARomByItsShortNameIsRefused) {
@@ -326,14 +300,6 @@ TEST(WindowsConcurrentBuilds, AHeldLockIsNamedWithinTheWaitAndNothingIsWritten) 
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("the database ./quorvane.dat is locked"), std::string::npos) << run.err;
     inputsUntouched(dir);
-}
-
-std::set<std::string> leftovers(const TempFolder& folder) {
-    std::set<std::string> names = folder.names();
-    for (const char* expected : {"big.smc", "quorvane.dat", "Tolvik.ds.gba"}) {
-        names.erase(expected);
-    }
-    return names;
 }
 
 // Ended from outside (Task Manager, a closed console's last resort) no handler of the program
