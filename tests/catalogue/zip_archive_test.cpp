@@ -17,7 +17,7 @@ namespace {
 
 using testkit::noisyRom;
 using testkit::ZipBuilder;
-using testkit::ZipMemberSpec;
+using testkit::ZipMemberPlan;
 
 ZipListing list(const std::string& archive) {
     return listZipMembers(BufferSource(archive));
@@ -134,12 +134,12 @@ TEST(ZipArchive, NonAsciiNamesBecomeUtf8WhateverTheArchiveUsed) {
         {"Unicode path field", "Gr\x81n.smc", false, unicodePath, "Gr\xC3\xBC\xC3\xB1.smc"},
     };
     for (const Case& c : cases) {
-        ZipMemberSpec spec;
-        spec.name = c.stored;
-        spec.utf8Flag = c.utf8Flag;
-        spec.extra = c.extra;
-        spec.data = "rom";
-        const std::string archive = ZipBuilder().add(spec).build();
+        ZipMemberPlan member;
+        member.name = c.stored;
+        member.utf8Flag = c.utf8Flag;
+        member.extra = c.extra;
+        member.data = "rom";
+        const std::string archive = ZipBuilder().add(member).build();
         const ZipListing listing = list(archive);
         ASSERT_TRUE(listing.ok) << c.what << ": " << listing.error;
         EXPECT_EQ(listing.members.at(0).name, c.name) << c.what;
@@ -153,29 +153,29 @@ TEST(ZipArchive, DamagedMembersAreRefusedNamingThem) {
     const auto crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(rom.data()), 0x8000));
     struct Case {
         const char* what;
-        std::function<void(ZipMemberSpec&)> damage;
+        std::function<void(ZipMemberPlan&)> damage;
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"wrong CRC, deflated", [&](ZipMemberSpec& m) { m.crc = crc ^ 1; }, "does not match its CRC-32"},
-        {"wrong CRC, stored", [&](ZipMemberSpec& m) { m.deflate = false, m.crc = crc + 1; },
+        {"wrong CRC, deflated", [&](ZipMemberPlan& m) { m.crc = crc ^ 1; }, "does not match its CRC-32"},
+        {"wrong CRC, stored", [&](ZipMemberPlan& m) { m.deflate = false, m.crc = crc + 1; },
          "does not match its CRC-32"},
-        {"inflates to more than recorded", [](ZipMemberSpec& m) { m.size = 0x7000; },
+        {"inflates to more than recorded", [](ZipMemberPlan& m) { m.size = 0x7000; },
          "inflates to more than"},
-        {"inflates to less than recorded", [](ZipMemberSpec& m) { m.size = 0x9000; },
+        {"inflates to less than recorded", [](ZipMemberPlan& m) { m.size = 0x9000; },
          "inflates to 32768 bytes"},
-        {"stored sizes differ", [](ZipMemberSpec& m) { m.deflate = false, m.size = 0x7FFC; }, "sizes differ"},
-        {"deflate data that is not deflate", [](ZipMemberSpec& m) { m.deflate = false, m.method = 8; },
+        {"stored sizes differ", [](ZipMemberPlan& m) { m.deflate = false, m.size = 0x7FFC; }, "sizes differ"},
+        {"deflate data that is not deflate", [](ZipMemberPlan& m) { m.deflate = false, m.method = 8; },
          "damaged"},
-        {"encrypted", [](ZipMemberSpec& m) { m.flags = 1; }, "encrypted"},
-        {"another method", [](ZipMemberSpec& m) { m.method = 14; }, "compression method 14"},
+        {"encrypted", [](ZipMemberPlan& m) { m.flags = 1; }, "encrypted"},
+        {"another method", [](ZipMemberPlan& m) { m.method = 14; }, "compression method 14"},
     };
     for (const Case& c : cases) {
-        ZipMemberSpec spec;
-        c.damage(spec);
-        spec.name = "Game.smc";
-        spec.data = rom;
-        const std::string error = errorReading(ZipBuilder().add(spec).build(), 0);
+        ZipMemberPlan member;
+        c.damage(member);
+        member.name = "Game.smc";
+        member.data = rom;
+        const std::string error = errorReading(ZipBuilder().add(member).build(), 0);
         EXPECT_NE(error.find("\"Game.smc\""), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
@@ -191,7 +191,7 @@ TEST(ZipArchive, NothingLargerThanTheLimitIsInflated) {
     const std::string atLimit = ZipBuilder().deflated("Fits.smc", std::string(0x10000, 'A')).build();
     EXPECT_EQ(read(atLimit, list(atLimit).members.at(0), 0x10000).size(), 0x10000u);
     // A bomb: 64 MiB of zeros that claims to be 1 KiB stops inflating one byte past that.
-    ZipMemberSpec bomb;
+    ZipMemberPlan bomb;
     bomb.name = "Bomb.smc";
     bomb.data = std::string(64u << 20, '\0');
     bomb.size = 1024;

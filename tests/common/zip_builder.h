@@ -12,7 +12,7 @@
 
 namespace tolvik::testkit {
 
-struct ZipMemberSpec {
+struct ZipMemberPlan {
     std::string name{};  // the bytes stored as the name
     std::string data{};  // uncompressed
     bool deflate = true;
@@ -27,28 +27,28 @@ struct ZipMemberSpec {
 
 class ZipBuilder {
   public:
-    ZipBuilder& add(ZipMemberSpec spec) {
-        members_.push_back(std::move(spec));
+    ZipBuilder& add(ZipMemberPlan member) {
+        members_.push_back(std::move(member));
         return *this;
     }
     ZipBuilder& stored(std::string name, std::string data) {
-        ZipMemberSpec spec;
-        spec.name = std::move(name);
-        spec.data = std::move(data);
-        spec.deflate = false;
-        return add(std::move(spec));
+        ZipMemberPlan member;
+        member.name = std::move(name);
+        member.data = std::move(data);
+        member.deflate = false;
+        return add(std::move(member));
     }
     ZipBuilder& deflated(std::string name, std::string data) {
-        ZipMemberSpec spec;
-        spec.name = std::move(name);
-        spec.data = std::move(data);
-        return add(std::move(spec));
+        ZipMemberPlan member;
+        member.name = std::move(name);
+        member.data = std::move(data);
+        return add(std::move(member));
     }
 
     std::string build() const {
         std::string out;
         std::string directory;
-        for (const ZipMemberSpec& m : members_) {
+        for (const ZipMemberPlan& m : members_) {
             const std::string packed = m.deflate ? deflateRaw(m.data) : m.data;
             const uint32_t crc = m.crc.value_or(static_cast<uint32_t>(
                 ::crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size()))));
@@ -126,7 +126,7 @@ class ZipBuilder {
     }
 
   private:
-    std::vector<ZipMemberSpec> members_;
+    std::vector<ZipMemberPlan> members_;
 };
 
 }  // namespace tolvik::testkit
