@@ -73,7 +73,9 @@ class StartedRun {
         startup.hStdInput = in;
         startup.hStdOutput = out;
         startup.hStdError = err;
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+        // Detached, so no console host is made for it: under Wine the host of a terminated run can
+        // outlive it and hold the test runner's output open, and the runner then waits for ever.
+        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
                             nullptr, widen(folder).c_str(), &startup, &process_)) {
             ADD_FAILURE() << "could not start " << narrow(program) << " (error " << GetLastError() << ")";
             process_ = {};
