@@ -19,10 +19,12 @@ installer=$(ls "$build"/tolvik-builder-*-windows-x86_64.exe)
 echo "=== built $zip and $installer"
 
 echo "=== what the zip holds"
-unzip -Z1 "$zip" | sort
+# Listed once: grep -q leaving a pipe early would fail the lister with SIGPIPE under pipefail.
+listing=$(unzip -Z1 "$zip" | sort)
+printf '%s\n' "$listing"
 top=$(basename "$zip" .zip)
 for file in tolvik-builder.exe tolvik-cli.exe README.md LICENSE; do
-  unzip -Z1 "$zip" | grep -qx "$top/$file" || { echo "the zip has no $top/$file" >&2; exit 1; }
+  grep -qx "$top/$file" <<<"$listing" || { echo "the zip has no $top/$file" >&2; exit 1; }
 done
 # Static executables: nothing beside them but the system's own DLLs.
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvik-windows-package.XXXXXX")
