@@ -9,7 +9,7 @@
 #include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 

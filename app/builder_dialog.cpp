@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/control_ids.h"
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "framework/messages.h"
 #include "framework/paths.h"
 #include "resources/dialog_template.h"

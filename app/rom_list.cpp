@@ -10,7 +10,7 @@
 #include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "framework/progress.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "catalogue/name_text.h"
+#include "platform/utf8_text.h"
 #include "catalogue/rom_entry_maker.h"
 
 namespace tolvik {

@@ -9,7 +9,7 @@
 #include "app/control_ids.h"
 #include "catalogue/display_forms.h"
 #include "catalogue/game_database.h"
-#include "catalogue/name_text.h"
+#include "platform/utf8_text.h"
 #include "catalogue/number_scan.h"
 
 namespace tolvik {

@@ -1,17 +1,10 @@
 #include "app/start_options.h"
 
-#include <filesystem>
-
-#include "catalogue/file_system.h"
-#include "catalogue/path_text.h"
-
 #ifndef TOLVIK_VERSION
 #error "TOLVIK_VERSION comes from the project version in CMake"
 #endif
 
 namespace tolvik {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,10 +19,6 @@ constexpr std::string_view kUsage =
     "             in the home folder; the desktop menu entry starts the window this way\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
-
-bool isAbsolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
 
 }  // namespace
 
@@ -69,36 +58,6 @@ std::optional<int> answerWithoutWindow(const std::vector<std::string>& args, std
         }
     }
     return std::nullopt;
-}
-
-std::string desktopDataFolder(const char* xdgDataHome, const char* home) {
-    fs::path base;
-    if (isAbsolute(xdgDataHome)) {
-        base = toFsPath(xdgDataHome);
-    } else if (isAbsolute(home)) {
-        base = toFsPath(home) / ".local" / "share";
-    } else {
-        return {};
-    }
-    return fromFsPath((base / toFsPath(kDataFolderName)).lexically_normal());
-}
-
-DesktopStart prepareDesktopStart(const char* xdgDataHome, const char* home) {
-    DesktopStart start;
-    const std::string folder = desktopDataFolder(xdgDataHome, home);
-    if (folder.empty()) {
-        start.problem = "neither XDG_DATA_HOME nor HOME names a folder";
-    } else {
-        if (!makeFolders(folder)) {
-            start.problem = "cannot make " + folder;
-        } else {
-            start.dataFolder = folder;
-        }
-    }
-    if (isAbsolute(home)) {
-        setCurrentDirectory(home);
-    }
-    return start;
 }
 
 }  // namespace tolvik

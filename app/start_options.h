@@ -13,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvik {
+#include "platform/data_folder.h"
 
-// The data folder's own name under $XDG_DATA_HOME.
-inline constexpr std::string_view kDataFolderName = "tolvik-builder";
+namespace tolvik {
 
 struct StartOptions {
     bool desktop = false;
@@ -36,17 +35,5 @@ ParsedArguments parseStartArguments(const std::vector<std::string>& args);
 std::optional<int> answerWithoutWindow(const std::vector<std::string>& args, std::ostream& out);
 
 std::string_view builderUsage();
-
-// $XDG_DATA_HOME/tolvik-builder, or $HOME/.local/share/tolvik-builder when XDG_DATA_HOME is unset,
-// empty or relative (the base directory rules ignore a relative one); "" when neither is usable.
-std::string desktopDataFolder(const char* xdgDataHome, const char* home);
-
-struct DesktopStart {
-    std::string dataFolder;  // made if missing; "" when it could not be
-    std::string problem;     // why not, for stderr
-};
-// Resolves and makes the data folder from the environment, and moves to the home folder so the
-// choosers start there.
-DesktopStart prepareDesktopStart(const char* xdgDataHome, const char* home);
 
 }  // namespace tolvik

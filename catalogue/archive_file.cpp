@@ -1,6 +1,6 @@
 #include "catalogue/archive_file.h"
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 
 namespace tolvik {
 

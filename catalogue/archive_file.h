@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 #include "catalogue/zip_archive.h"
 
 namespace tolvik {

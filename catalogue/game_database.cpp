@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
-#include "catalogue/file_system.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "catalogue/number_scan.h"
 
 namespace tolvik {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "catalogue/path_text.h"
-#include "catalogue/utf8_text.h"
+#include "platform/path_text.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik {
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "catalogue/archive_file.h"
-#include "catalogue/file_system.h"
-#include "catalogue/path_text.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "catalogue/rom_identification.h"
-#include "catalogue/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik {
 

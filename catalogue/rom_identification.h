@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 #include "catalogue/game_record.h"
 
 namespace tolvik {

@@ -10,7 +10,7 @@
 
 #include "catalogue/crc32.h"
 #include "catalogue/little_endian.h"
-#include "catalogue/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik {
 namespace {

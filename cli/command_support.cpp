@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "catalogue/file_system.h"
-#include "catalogue/path_text.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "catalogue/rom_identification.h"
 #include "image/emulator_image.h"
 

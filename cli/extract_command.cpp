@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "catalogue/crc32.h"
-#include "catalogue/file_system.h"
-#include "catalogue/name_text.h"
-#include "catalogue/path_text.h"
+#include "platform/file_system.h"
+#include "platform/utf8_text.h"
+#include "platform/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "catalogue/rom_identification.h"
 #include "cli/command_support.h"

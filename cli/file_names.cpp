@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "catalogue/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik::cli {
 namespace {
@@ -47,19 +47,18 @@ bool isDeviceName(std::string_view stem) {
 
 }  // namespace
 
-std::string safeFileName(std::string_view name) {
+std::string safeFileName(std::string_view raw) {
+    // A name that is not UTF-8 is named as it is shown, read as Windows-1252.
+    const std::string shown = shownText(raw);
+    const std::string_view name = shown;
     std::string out;
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x80) {
             out += refusedByWindows(c) ? '_' : static_cast<char>(c);
             ++i;
-        } else if (const std::size_t length = utf8SequenceLength(name, i); length != 0) {
-            out.append(name.substr(i, length));
-            i += length;
         } else {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            out += static_cast<char>(c);
             ++i;
         }
     }

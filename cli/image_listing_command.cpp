@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "catalogue/name_text.h"
+#include "platform/utf8_text.h"
 #include "cli/command_support.h"
 #include "cli/image_walker.h"
 #include "cli/json_text.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "catalogue/crc32.h"
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 #include "catalogue/game_record.h"
 #include "catalogue/little_endian.h"
 

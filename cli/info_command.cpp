@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "catalogue/name_text.h"
-#include "catalogue/path_text.h"
+#include "platform/utf8_text.h"
+#include "platform/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "cli/command_support.h"
 #include "cli/json_text.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "catalogue/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik::cli {
 namespace {
@@ -15,20 +15,18 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string jsonString(std::string_view text) {
+std::string jsonString(std::string_view raw) {
+    // Text that is not UTF-8 (a name an older tool stored) is given as the window shows it.
+    const std::string shown = shownText(raw);
+    const std::string_view text = shown;
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            if (std::size_t length = utf8SequenceLength(text, i)) {
-                out.append(text.substr(i, length));
-                i += length;
-            } else {
-                appendEscapedByte(out, c);
-                ++i;
-            }
+            out += static_cast<char>(c);
+            ++i;
             continue;
         }
         switch (c) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/utf16_win32.h"
+#include "platform/utf16_win32.h"
 #include "cli/cli.h"
 
 // cmd.exe hands "*.smc" over as it stands; the runtime expands it, as the shells on Linux do.

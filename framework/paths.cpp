@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "catalogue/file_system.h"
-#include "catalogue/path_text.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace tolvik::fw {
 

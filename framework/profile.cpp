@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
-#include "catalogue/file_system.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 
 namespace tolvik::fw {
 

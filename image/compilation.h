@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "catalogue/game_record.h"
 #include "image/image_writer.h"
 

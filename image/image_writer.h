@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
-#include "catalogue/file_system.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "catalogue/game_record.h"
 
 namespace tolvik {

@@ -4,7 +4,7 @@
 #include "framework/dialog.h"
 #include "framework/win32/dialog_backend_win32.h"
 #include "framework/win32/template_builder.h"
-#include "framework/win32/wide_text.h"
+#include "platform/utf16_win32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

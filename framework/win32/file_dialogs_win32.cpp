@@ -1,6 +1,6 @@
 #include "framework/win32/file_dialogs_win32.h"
 
-#include "framework/win32/wide_text.h"
+#include "platform/utf16_win32.h"
 
 namespace tolvik::fw::win32 {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/win32/wide_text.h"
+#include "platform/utf16_win32.h"
 
 namespace tolvik::fw::win32 {
 

@@ -6,7 +6,7 @@
 #include "framework/services.h"
 #include "framework/win32/dialog_backend_win32.h"
 #include "framework/win32/file_dialogs_win32.h"
-#include "framework/win32/wide_text.h"
+#include "platform/utf16_win32.h"
 #include "framework/win_app.h"
 
 #include <windows.h>
@@ -53,7 +53,7 @@ public:
     static constexpr int kBarId = 101;
 
     Win32ProgressDisplay(HWND owner, const std::string& caption) : owner_(owner) {
-        window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_DIALOG, win32::widen(caption).c_str(),
+        window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_DIALOG, widen(caption).c_str(),
                                   WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, owner, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         if (window_ == nullptr) {
@@ -114,7 +114,7 @@ public:
         if (window_ == nullptr) {
             return true;
         }
-        SetWindowTextW(text_, win32::widen(text).c_str());
+        SetWindowTextW(text_, widen(text).c_str());
         SendMessageW(bar_, PBM_SETRANGE32, 0, total);
         SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
         if (!IsWindowVisible(window_)) {
@@ -165,7 +165,7 @@ public:
     int messageBox(CDialog* owner, const std::string& text, const std::string& caption,
                    MessageIcon icon) override {
         const std::string shownCaption = caption.empty() ? AfxGetAppName() : caption;
-        MessageBoxW(ownerWindow(owner), win32::widen(text).c_str(), win32::widen(shownCaption).c_str(),
+        MessageBoxW(ownerWindow(owner), widen(text).c_str(), widen(shownCaption).c_str(),
                     MB_OK | iconFlag(icon));
         return IDOK;
     }
@@ -241,7 +241,7 @@ std::vector<std::string> toolkitArguments() {
     int count = 0;
     if (LPWSTR* given = CommandLineToArgvW(GetCommandLineW(), &count)) {
         for (int i = 1; i < count; ++i) {
-            arguments.push_back(win32::narrow(given[i]));
+            arguments.push_back(narrow(given[i]));
         }
         LocalFree(given);
     }

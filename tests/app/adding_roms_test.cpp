@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "tests/app/window_fixture.h"
 
 namespace tolvik::testing {

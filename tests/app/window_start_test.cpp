@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "resources/dialog_template.h"
 #include "tests/app/window_fixture.h"
 

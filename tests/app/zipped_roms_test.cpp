@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/settings_keys.h"
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "tests/app/build_test_fixture.h"
 #include "tests/common/zip_builder.h"
 

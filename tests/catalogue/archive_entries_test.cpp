@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogue/archive_file.h"
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "tests/common/rom_builder.h"
 #include "tests/common/temp_folder.h"

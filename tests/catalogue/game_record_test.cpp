@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogue/display_forms.h"
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 
 namespace tolvik {
 namespace {

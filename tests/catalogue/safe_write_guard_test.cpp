@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
-#include "catalogue/file_system.h"
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "catalogue/game_database.h"
 #include "tests/common/temp_folder.h"
 #ifndef _WIN32

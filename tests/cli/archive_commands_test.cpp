@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "cli_test_support.h"
 #include "json_reader.h"
 #include "tests/common/zip_builder.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "cli/file_names.h"
 #include "cli_test_support.h"
 #include "json_reader.h"
@@ -99,6 +99,8 @@ TEST_F(ExtractCommand, RebuildingTheExtractedFilesGivesTheSameImage) {
         {"same1.smc", {76, false, 11, {}}, "|Same|0|0|0|0|0|0"},
         {"same2.smc", {80, false, 12, {}}, "|same|0|0|0|0|0|0"},
         {"latin.smc", {84, false, 13, {}}, "|Caf\xE9|0|0|0|0|0|0"},
+        // A Windows-1252 quote, not the control character U+0092.
+        {"quote.smc", {88, false, 14, {}}, "|Don\x92t|0|0|0|0|0|0"},
         // The same file twice: one database record for both rows.
         {"plain.smc", {0x10000, false, 1, valid()}, "|Plain Game|1|0|0|0|64|0"},
     };
@@ -111,7 +113,7 @@ TEST_F(ExtractCommand, RebuildingTheExtractedFilesGivesTheSameImage) {
     EXPECT_EQ(files, native({"out/PLAIN GAME.smc", "out/HEADERED.smc", "out/ODD1.smc", "out/ODD TWO.smc",
                              "out/ODD THREE.smc", "out/TAIL.smc", "out/OVER.smc", "out/CON_.smc",
                              "out/A_B.smc", "out/DOTS.smc", "out/SAME.smc", "out/SAME (2).smc",
-                             "out/CAF\xC3\xA9.smc", "out/PLAIN GAME (2).smc"}));
+                             "out/CAF\xC3\xA9.smc", "out/DON\xE2\x80\x99T.smc", "out/PLAIN GAME (2).smc"}));
     // The files hold the bodies: bare, or behind a blank copier header where only that reads back.
     EXPECT_EQ(readFile(dir.file("out/PLAIN GAME.smc")), romBody(games[0].rom));
     EXPECT_EQ(readFile(dir.file("out/HEADERED.smc")), romBody(games[1].rom));

@@ -39,16 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"TwoByteUtf8", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
         EscapeCase{"ThreeByteUtf8", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
         EscapeCase{"FourByteUtf8", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
-        // Bytes that are not UTF-8 are taken as Latin-1, one \u00XX each.
-        EscapeCase{"Latin1Byte", "caf\xE9", "caf\\u00E9", "caf\xC3\xA9"},
-        EscapeCase{"LoneContinuation", "\x80", "\\u0080", "\xC2\x80"},
-        EscapeCase{"OverlongSlash", "\xC0\xAF", "\\u00C0\\u00AF", "\xC3\x80\xC2\xAF"},
-        EscapeCase{"OverlongThreeByte", "\xE0\x80\xAF", "\\u00E0\\u0080\\u00AF", "\xC3\xA0\xC2\x80\xC2\xAF"},
-        EscapeCase{"Surrogate", "\xED\xA0\x80", "\\u00ED\\u00A0\\u0080", "\xC3\xAD\xC2\xA0\xC2\x80"},
-        EscapeCase{"PastU10FFFF", "\xF4\x90\x80\x80", "\\u00F4\\u0090\\u0080\\u0080",
-                   "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
-        EscapeCase{"TruncatedAtEnd", "x\xE2\x82", "x\\u00E2\\u0082", "x\xC3\xA2\xC2\x82"},
-        EscapeCase{"BrokenThenValid", "\xE2(\xC3\xA9", "\\u00E2(\xC3\xA9", "\xC3\xA2(\xC3\xA9"}),
+        // Text that is not UTF-8 is read as Windows-1252, the way the window shows such names.
+        EscapeCase{"Windows1252Byte", "caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        EscapeCase{"CurlyQuote", "Don\x92t", "Don\xE2\x80\x99t", "Don\xE2\x80\x99t"},
+        EscapeCase{"LoneContinuation", "\x80", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        EscapeCase{"OverlongSlash", "\xC0\xAF", "\xC3\x80\xC2\xAF", "\xC3\x80\xC2\xAF"},
+        EscapeCase{"Surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        EscapeCase{"TruncatedAtEnd", "x\xE2\x82", "x\xC3\xA2\xE2\x80\x9A", "x\xC3\xA2\xE2\x80\x9A"},
+        // One broken sequence makes the whole text a legacy one, as the window reads it.
+        EscapeCase{"BrokenThenValid", "\xE2(\xC3\xA9", "\xC3\xA2(\xC3\x83\xC2\xA9", "\xC3\xA2(\xC3\x83\xC2\xA9"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 TEST(JsonObjectWriter, KeepsMemberOrderAndSignedness) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/utf16_win32.h"
+#include "platform/utf16_win32.h"
 #include "cli_test_support.h"
 
 namespace tolvik::cli::test {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 #include "cli_test_support.h"
 #include "safety_cases.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 
 namespace tolvik::testkit {
 

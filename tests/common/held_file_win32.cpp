@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "catalogue/utf16_win32.h"
+#include "platform/utf16_win32.h"
 
 namespace tolvik::testkit {
 

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "tests/common/files.h"
 
 namespace tolvik::testkit {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 #include "catalogue/game_database.h"
 #include "catalogue/rom_entry_maker.h"
 #include "catalogue/rom_identification.h"

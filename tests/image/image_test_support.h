@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "catalogue/game_record.h"
 #include "image/compilation.h"
 #include "image/image_writer.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/win32/dialog_backend_win32.h"
-#include "framework/win32/wide_text.h"
+#include "platform/utf16_win32.h"
 #include "tests/support/window_driver.h"
 
 #include <windows.h>
@@ -20,8 +20,8 @@ namespace tolvik::test {
 
 namespace {
 
-using fw::win32::narrow;
-using fw::win32::widen;
+using tolvik::narrow;
+using tolvik::widen;
 
 fw::win32::Win32DialogBackend* backendOf(const fw::CDialog& dialog) {
     return dynamic_cast<fw::win32::Win32DialogBackend*>(dialog.backend());

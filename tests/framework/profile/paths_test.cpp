@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "framework/paths.h"
 #include "tests/common/files.h"
 

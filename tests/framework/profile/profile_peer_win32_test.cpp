@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/utf16_win32.h"
+#include "platform/utf16_win32.h"
 #include "framework/profile.h"
 #include "tests/common/files.h"
 #include "tests/common/temp_folder.h"

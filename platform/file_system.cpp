@@ -1,10 +1,10 @@
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 
 namespace tolvik {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalogue/name_text.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik {
 namespace {
@@ -30,7 +30,7 @@ TEST(NameText, ValidUtf8StaysAndAnythingElseIsReadAsWindows1252) {
         {"past the last code point", "\xF4\x90\x80\x80", false, "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(isValidUtf8(c.bytes), c.utf8) << c.what;
+        EXPECT_EQ(isWellFormedUtf8(c.bytes), c.utf8) << c.what;
         EXPECT_EQ(shownText(c.bytes), c.shown) << c.what;
     }
 }

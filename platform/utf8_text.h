@@ -1,7 +1,9 @@
 #pragma once
-// UTF-8 as names, file names and messages hold it inside the program.
+// UTF-8 as names, file names and messages hold it inside the program, and the one reading of bytes
+// that are not UTF-8: names that databases and images written by older tools hold as Windows-1252.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tolvik {
@@ -16,5 +18,10 @@ bool isWellFormedUtf8(std::string_view text);
 // characters only; other text (a name an old database holds in a legacy code page) is cut byte for
 // byte, since its characters cannot be told apart.
 std::string_view cutOnCharacterBoundary(std::string_view text, std::size_t maxBytes);
+
+// `bytes` itself when it is well-formed UTF-8; otherwise each byte read as Windows-1252, in UTF-8.
+// The five bytes Windows-1252 leaves unassigned stand for the control characters of the same
+// number. Such names are shown this way and kept byte for byte until the user edits them.
+std::string shownText(std::string_view bytes);
 
 }  // namespace tolvik

@@ -1,4 +1,4 @@
-#include "catalogue/utf16_win32.h"
+#include "platform/utf16_win32.h"
 
 #include <windows.h>
 

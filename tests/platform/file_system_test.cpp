@@ -1,7 +1,7 @@
 // The file layer: what a path names, reading at offsets, the temporary file of the safe write,
 // and paths taken apart and put together.
 
-#include "catalogue/file_system.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/path_text.h"
+#include "platform/path_text.h"
 #include "tests/common/temp_folder.h"
 
 namespace tolvik {

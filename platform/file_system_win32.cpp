@@ -7,9 +7,9 @@
 #include <cwctype>
 #include <string>
 
-#include "catalogue/file_system.h"
-#include "catalogue/path_text.h"
-#include "catalogue/utf16_win32.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
+#include "platform/utf16_win32.h"
 
 namespace tolvik {
 

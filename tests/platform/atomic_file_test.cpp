@@ -1,7 +1,7 @@
 // A safe write either replaces the target whole or leaves it as it was, and never leaves its
 // temporary file behind.
 
-#include "catalogue/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "catalogue/file_system.h"
-#include "catalogue/path_text.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace tolvik {
 

@@ -1,4 +1,4 @@
-#include "catalogue/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <utility>
 
