@@ -21,7 +21,7 @@ namespace tolvik {
 // What the panel shows: the bound row's fields, or none.
 struct PanelView {
     bool bound = false;
-    PanelFields fields;  // all texts empty and boxes clear when unbound
+    PanelFields fields;    // all texts empty and boxes clear when unbound
     std::string fileName;  // below the panel: the entry's file name, no folder
     std::string romSize;   // "%ik" of the body size
     std::string fileNote;  // what is doubtful about the file, one note a line; often empty

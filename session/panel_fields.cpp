@@ -10,8 +10,8 @@ namespace tolvik {
 
 namespace {
 
-constexpr std::array<uint32_t, kPanelCheckCount> kCheckFlags{FLAG_MODE21, FLAG_PAL, FLAG_SRAM, FLAG_DIFFERENCE,
-                                                             FLAG_16BIT};
+constexpr std::array<uint32_t, kPanelCheckCount> kCheckFlags{FLAG_MODE21, FLAG_PAL, FLAG_SRAM,
+                                                             FLAG_DIFFERENCE, FLAG_16BIT};
 
 constexpr uint32_t checkedBits() {
     uint32_t flags = 0;
@@ -42,8 +42,10 @@ constexpr std::array kNumberFields{
     NumberField{PanelText::Address, [](GameRecord& r, uint32_t v) { r.autoscrollAddress = v; }},
     // Read even while its edit is disabled: unchecking "Difference" keeps the second address.
     NumberField{PanelText::Address2, [](GameRecord& r, uint32_t v) { r.autoscrollAddress2 = v; }},
-    NumberField{PanelText::Scale, [](GameRecord& r, uint32_t v) { r.autoscrollScale = static_cast<int32_t>(v); }},
-    NumberField{PanelText::Offset, [](GameRecord& r, uint32_t v) { r.autoscrollOffset = static_cast<int32_t>(v); }},
+    NumberField{PanelText::Scale,
+                [](GameRecord& r, uint32_t v) { r.autoscrollScale = static_cast<int32_t>(v); }},
+    NumberField{PanelText::Offset,
+                [](GameRecord& r, uint32_t v) { r.autoscrollOffset = static_cast<int32_t>(v); }},
     NumberField{PanelText::EvenMoreSettings, [](GameRecord& r, uint32_t v) { r.evenMoreSettings = v; }},
 };
 
@@ -117,8 +119,9 @@ TypingRule typingRule(PanelText field) {
     }
 }
 
-std::optional<std::string> typedText(const TypingRule& rule, std::string_view text, std::size_t selectionStart,
-                                     std::size_t selectionLength, std::string_view inserted) {
+std::optional<std::string> typedText(const TypingRule& rule, std::string_view text,
+                                     std::size_t selectionStart, std::size_t selectionLength,
+                                     std::string_view inserted) {
     selectionStart = std::min(selectionStart, text.size());
     selectionLength = std::min(selectionLength, text.size() - selectionStart);
     for (char c : inserted) {
@@ -128,7 +131,8 @@ std::optional<std::string> typedText(const TypingRule& rule, std::string_view te
     }
     const std::size_t around = text.size() - selectionLength;
     std::string_view kept = inserted;
-    if (rule.maxBytes != 0 && around + inserted.size() > rule.maxBytes && around + inserted.size() > text.size()) {
+    if (rule.maxBytes != 0 && around + inserted.size() > rule.maxBytes &&
+        around + inserted.size() > text.size()) {
         const std::size_t room = rule.maxBytes > around ? rule.maxBytes - around : 0;
         std::size_t cut = std::min(room, inserted.size());
         // Whole characters only: never the first bytes of one.

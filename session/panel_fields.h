@@ -77,7 +77,8 @@ TypingRule typingRule(PanelText field);
 // whole change. Past the limit a paste keeps the whole characters that fit, and a change of which
 // no character fits is refused; a change that does not make the text longer is always let
 // through, so an over-long text set by the program can still be shortened.
-std::optional<std::string> typedText(const TypingRule& rule, std::string_view text, std::size_t selectionStart,
-                                     std::size_t selectionLength, std::string_view inserted);
+std::optional<std::string> typedText(const TypingRule& rule, std::string_view text,
+                                     std::size_t selectionStart, std::size_t selectionLength,
+                                     std::string_view inserted);
 
 }  // namespace tolvik
