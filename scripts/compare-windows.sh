@@ -20,8 +20,8 @@ if [ ! -x "$linux_cli" ] || [ ! -f "$windows_cli" ]; then
   echo "compare-windows: build the Linux tolvik-cli and the windows preset first" >&2
   exit 1
 fi
-export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$repo/build/wine-prefix}
+"$repo/scripts/install-deps.sh" --for windows
+source "$repo/scripts/wine-env.sh"
 # Wine turns the command line into UTF-16 from the locale's encoding.
 export LC_ALL=C.UTF-8
 unset DISPLAY

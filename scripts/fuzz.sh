@@ -11,7 +11,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$repo/build/fuzz}
 
-"$repo/scripts/install-deps.sh" clang libclang-rt-14-dev
+"$repo/scripts/install-deps.sh" --for fuzz
 
 cmake --preset fuzz -S "$repo" -B "$build"
 cmake --build "$build" --target tolvik_fuzzers

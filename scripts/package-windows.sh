@@ -11,7 +11,8 @@ build=${WINDOWS_BUILD_DIR:-$repo/build/windows}
 install=false
 [ "${1:-}" = "--install" ] && install=true
 
-"$repo/scripts/install-deps.sh" nsis unzip xdotool
+# A screenshot of the started window is taken with ImageMagick's import.
+"$repo/scripts/install-deps.sh" --for windows-package ${TOLVIK_SCREENSHOT:+imagemagick}
 rm -f "$build"/tolvik-builder-*-windows-x86_64.zip "$build"/tolvik-builder-*-windows-x86_64.exe
 (cd "$build" && cpack -G ZIP >/dev/null && cpack -G NSIS >/dev/null)
 zip=$(ls "$build"/tolvik-builder-*-windows-x86_64.zip)
@@ -40,6 +41,5 @@ for exe in tolvik-builder.exe tolvik-cli.exe; do
 done
 
 if $install; then
-  export WINEPREFIX=${WINEPREFIX:-$repo/build/wine-prefix}
   "$repo/scripts/wine-display.sh" bash "$repo/scripts/try-windows-installer.sh" "$installer"
 fi

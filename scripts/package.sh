@@ -12,7 +12,7 @@ build=${PACKAGE_BUILD_DIR:-$repo/build/package}
 install=false
 [ "${1:-}" = "--install" ] && install=true
 
-"$repo/scripts/install-deps.sh" dpkg-dev file desktop-file-utils appstream lintian
+"$repo/scripts/install-deps.sh" --for package
 
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \

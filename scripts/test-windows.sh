@@ -5,10 +5,8 @@
 # (WINEPREFIX overrides it) and is made once.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-"$repo/scripts/install-deps.sh"
-export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$repo/build/wine-prefix}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+"$repo/scripts/install-deps.sh" --for windows
+source "$repo/scripts/wine-env.sh"
 cd "$repo"
 cmake --preset windows
 cmake --build --preset windows

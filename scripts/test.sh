@@ -7,7 +7,7 @@ preset=${TOLVIK_PRESET:-}
 if [ -z "$preset" ]; then
   if [ "${CI:-}" = "true" ]; then preset=ci; else preset=default; fi
 fi
-"$repo/scripts/install-deps.sh"
+"$repo/scripts/install-deps.sh" --for tests
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$repo/tests/lsan.supp:print_suppressions=0}

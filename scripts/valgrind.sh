@@ -14,7 +14,7 @@ elif [ "${CI:-}" = "true" ]; then
 else
   build=$repo/build/default
 fi
-"$repo/scripts/install-deps.sh" valgrind
+"$repo/scripts/install-deps.sh" --for memcheck
 
 programs=(tests/catalogue/tolvik_catalogue_tests tests/image/tolvik_image_tests
           tests/framework/tolvik_framework_tests tests/cli/tolvik_cli_tests)

@@ -5,32 +5,32 @@
 # WINEPREFIX defaults to build/wine-prefix under the repository; TOLVIK_SCREEN sets the screen size.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${WINEPREFIX:-$repo/build/wine-prefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+source "$repo/scripts/wine-env.sh"
 screen=${TOLVIK_SCREEN:-1280x800x24}
 
-# A display number nobody uses yet; Xvfb itself refuses one that is taken.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "wine-display: no free X display" >&2; exit 1; }
-
 pids=()
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvik-display.XXXXXX")
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb ":$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display nobody uses and writes its number once it takes connections. It also
+# sees the displays of servers whose socket files are out of sight (another /tmp, a chroot):
+# their abstract sockets are shared.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
+display=""
 for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
+  display=$(cat "$work/display")
+  [ -n "$display" ] && break
+  kill -0 "${pids[0]}" 2>/dev/null || break
   sleep 0.1
 done
+[ -n "$display" ] || { echo "wine-display: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
 openbox >/dev/null 2>&1 &
 pids+=($!)
 
@@ -40,10 +40,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # Debian's Wine does not load its own fonts from where it installs them, so the dialog font
 # ("MS Sans Serif", which every Windows has) would fall back to a wider one. In the prefix's font
-# folder Wine finds them.
+# folder Wine finds them. They come with fonts-wine; libwine leaves the folder empty.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
-if [ -d /usr/share/wine/fonts ] && [ ! -e "$fonts/sserife.fon" ]; then
-  mkdir -p "$fonts"
-  cp /usr/share/wine/fonts/* "$fonts/"
+if [ ! -e "$fonts/sserife.fon" ]; then
+  wine_fonts=(/usr/share/wine/fonts/*)
+  if [ -e "${wine_fonts[0]}" ]; then
+    mkdir -p "$fonts"
+    cp "${wine_fonts[@]}" "$fonts/"
+  else
+    echo "wine-display: /usr/share/wine/fonts is empty (Debian's fonts-wine fills it);" \
+         "the dialogs get another font" >&2
+  fi
 fi
 "$@"
