@@ -31,12 +31,6 @@ const CommandUsage kBuildUsage{
 // row and the database. The panel shows every field in a form that reads back unchanged, except
 // the flags: only the upper half and the bits with a check box survive the commit.
 
-void clearProgress(CliContext& context) {
-    if (context.progress) {
-        context.err << "\r\x1b[K" << std::flush;
-    }
-}
-
 }  // namespace
 
 int runBuild(const std::vector<std::string>& args, CliContext& context) {
@@ -76,10 +70,8 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     const std::size_t total = parsed->operands.size();
     for (std::size_t i = 0; i < total; ++i) {
         const std::string& operand = parsed->operands[i];
-        if (context.progress) {
-            context.err << "\rReading ROM " << i + 1 << " of " << total << ": " << operand << "\x1b[K"
-                        << std::flush;
-        }
+        showProgress(context, "Reading ROM " + std::to_string(i + 1) + " of " + std::to_string(total) + ": " +
+                                  operand);
         const std::string path = resolvePath(context, operand);
         // A folder does not open as a ROM, so it is skipped like a missing file.
         SplitPath split = splitRomPath(path);
@@ -146,8 +138,8 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     if (context.progress) {
         const std::size_t count = request.rows.size();
         request.onBlock = [&context, count](int row, const std::string& path) {
-            context.err << "\rWriting game " << row + 1 << " of " << count << ": " << path << "\x1b[K"
-                        << std::flush;
+            showProgress(context, "Writing game " + std::to_string(row + 1) + " of " + std::to_string(count) +
+                                      ": " + path);
         };
     }
     const CompilationResult result = writeCompilation(request);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "cli/terminal_text.h"
+
 #ifndef TOLVIK_VERSION
 #error "TOLVIK_VERSION comes from the project version in CMake"
 #endif
@@ -24,9 +26,7 @@ constexpr std::string_view kUsage =
     "A ROM may also be a zip archive: each SNES ROM in it (the members named *.smc, *.sfc,\n"
     "*.swc or *.fig, or its only file) is taken, as ARCHIVE/MEMBER.\n";
 
-}  // namespace
-
-int runCli(const std::vector<std::string>& args, CliContext& context) {
+int runCommand(const std::vector<std::string>& args, CliContext& context) {
     if (args.empty()) {
         context.err << "tolvik-cli: no command given\n" << kUsage;
         return kExitUsage;
@@ -55,6 +55,22 @@ int runCli(const std::vector<std::string>& args, CliContext& context) {
     }
     context.err << "tolvik-cli: unknown command \"" << command << "\"\n" << kUsage;
     return kExitUsage;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args, CliContext& context) {
+    TerminalText out(context.out);
+    TerminalText err(context.err);
+    CliContext shown{out, err, context.workingDirectory, context.progress, &context.err};
+    const int status = runCommand(args, shown);
+    if (!out.finish()) {
+        context.out.setstate(std::ios::badbit);
+    }
+    if (!err.finish()) {
+        context.err.setstate(std::ios::badbit);
+    }
+    return status;
 }
 
 }  // namespace tolvik::cli

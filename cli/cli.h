@@ -20,10 +20,14 @@ struct CliContext {
     std::string workingDirectory;
     // Show a progress line on `err` while a build runs (main sets it when stderr is a terminal).
     bool progress = false;
+    // Where the progress line's own terminal commands go unescaped; runCli sets it to the `err`
+    // it was given, as the commands' `out` and `err` escape control characters (terminal_text.h).
+    std::ostream* progressOut = nullptr;
 };
 
 // The whole command line without the program name: a command and its arguments, or --help,
-// --version.
+// --version. Everything the command prints passes through TerminalText; a failed write to `out`
+// or `err` leaves that stream bad.
 int runCli(const std::vector<std::string>& args, CliContext& context);
 
 // Each command with its own arguments (the command name not included).

@@ -2,10 +2,11 @@
 
 #include <charconv>
 
+#include "catalogue/rom_identification.h"
+#include "cli/terminal_text.h"
+#include "image/emulator_image.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
-#include "catalogue/rom_identification.h"
-#include "image/emulator_image.h"
 
 namespace tolvik::cli {
 
@@ -19,6 +20,26 @@ int usageError(CliContext& context, const CommandUsage& usage, std::string_view 
 int printHelp(CliContext& context, const CommandUsage& usage) {
     context.out << "Usage: " << usage.synopsis << "\n\n" << usage.details;
     return kExitOk;
+}
+
+namespace {
+
+std::ostream& progressStream(CliContext& context) {
+    return context.progressOut ? *context.progressOut : context.err;
+}
+
+}  // namespace
+
+void showProgress(CliContext& context, std::string_view text) {
+    if (context.progress) {
+        progressStream(context) << "\r" << escapeControls(text) << "\x1b[K" << std::flush;
+    }
+}
+
+void clearProgress(CliContext& context) {
+    if (context.progress) {
+        progressStream(context) << "\r\x1b[K" << std::flush;
+    }
 }
 
 std::string resolvePath(const CliContext& context, const std::string& path) {

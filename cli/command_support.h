@@ -25,6 +25,11 @@ int usageError(CliContext& context, const CommandUsage& usage, std::string_view 
 // The full help on out; gives kExitOk.
 int printHelp(CliContext& context, const CommandUsage& usage);
 
+// The progress line on a terminal: `text` (its control characters escaped) over the line shown
+// before, and its clearing. Nothing unless the context shows progress.
+void showProgress(CliContext& context, std::string_view text);
+void clearProgress(CliContext& context);
+
 // `path` taken from the context's folder unless it is absolute.
 std::string resolvePath(const CliContext& context, const std::string& path);
 

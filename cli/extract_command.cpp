@@ -15,7 +15,7 @@
 #include "catalogue/rom_identification.h"
 #include "cli/command_support.h"
 #include "cli/file_names.h"
-#include "cli/image_walker.h"
+#include "image/image_walker.h"
 #include "cli/json_text.h"
 
 namespace tolvik::cli {

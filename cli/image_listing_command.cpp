@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/utf8_text.h"
 #include "cli/command_support.h"
-#include "cli/image_walker.h"
 #include "cli/json_text.h"
+#include "image/image_walker.h"
+#include "platform/utf8_text.h"
 
 namespace tolvik::cli {
 namespace {
@@ -45,6 +45,7 @@ void printJson(std::ostream& out, const ImageWalk& walk) {
     games += walk.games.empty() ? "]" : "\n]";
     out << JsonObject()
                .add("emulatorSize", walk.emulatorSize)
+               .add("placeholderEmulator", walk.placeholderEmulator)
                .add("count", walk.count)
                .add("size", walk.size)
                .addRaw("games", games)
@@ -61,6 +62,10 @@ std::string hex(uint32_t value, int digits) {
 void printText(std::ostream& out, const std::string& path, const ImageWalk& walk) {
     out << path << ": " << walk.size << " bytes, emulator image " << walk.emulatorSize << " bytes, "
         << walk.count << (walk.count == 1 ? " game" : " games") << "\n";
+    if (walk.placeholderEmulator) {
+        out << "  The emulator image is the built-in placeholder, not an emulator: the handheld cannot run "
+               "this image.\n";
+    }
     for (std::size_t i = 0; i < walk.games.size(); ++i) {
         const WalkedGame& game = walk.games[i];
         out << "  " << i + 1 << ". \"" << shownText(game.name) << "\" at offset " << game.offset << "\n"

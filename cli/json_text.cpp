@@ -24,6 +24,13 @@ std::string jsonString(std::string_view raw) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
+        // DEL and the C1 controls are valid in JSON, but a terminal that the output is shown on
+        // may act on them.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            appendEscapedByte(out, static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+            continue;
+        }
         if (c >= 0x80) {
             out += static_cast<char>(c);
             ++i;
@@ -52,7 +59,7 @@ std::string jsonString(std::string_view raw) {
                 out += "\\t";
                 break;
             default:
-                if (c < 0x20) {
+                if (c < 0x20 || c == 0x7F) {
                     appendEscapedByte(out, c);
                 } else {
                     out += static_cast<char>(c);

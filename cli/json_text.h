@@ -8,7 +8,8 @@
 
 namespace tolvik::cli {
 
-// `text` as a JSON string, quotes included. Quotes, backslashes and control characters are escaped;
+// `text` as a JSON string, quotes included. Quotes, backslashes and control characters (C0, DEL
+// and C1, so that JSON shown on a terminal is as safe as the text forms) are escaped;
 // bytes of 0x80 and above pass through where they form well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing past U+10FFFF), and any other such byte becomes \u00XX, i.e. it is read as
 // Latin-1. So the output is always valid UTF-8 and a name in either encoding stays readable.

@@ -12,8 +12,8 @@
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_record.h"
-#include "cli/image_walker.h"
 #include "fuzz_check.h"
+#include "image/image_walker.h"
 
 namespace {
 
@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // A buffer of exactly the image's size, so that a read past its end is an ASan report.
     const std::vector<uint8_t> image = input.ConsumeRemainingBytes<uint8_t>();
 
-    const tolvik::cli::ImageWalk walk =
-        tolvik::cli::walkImage(std::span(image.data(), image.size()), emulatorSize);
+    const tolvik::ImageWalk walk = tolvik::walkImage(std::span(image.data(), image.size()), emulatorSize);
     const std::string where = "emulator size " + std::to_string(emulatorSize) + ", image of " +
                               std::to_string(image.size()) + " bytes";
 
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     FUZZ_CHECK(walk.games.size() <= static_cast<std::size_t>(std::max(walk.count, 0)),
                "more games than the count: " + where);
-    for (const tolvik::cli::WalkedGame& game : walk.games) {
+    for (const tolvik::WalkedGame& game : walk.games) {
         FUZZ_CHECK(game.offset == position, "game at " + std::to_string(game.offset) + ", expected " +
                                                 std::to_string(position) + ": " + where);
         FUZZ_CHECK(game.romSize >= 0 && game.romSize % 4 == 0, "bad romSize accepted: " + where);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "cli_test_support.h"
@@ -39,8 +40,44 @@ TEST_F(InspectCommand, TextFormNamesEachGame) {
 
     auto json = parseJson(runCli({"inspect", "--json", "--emulator=Tolvik.bin", "Tolvik.ds.gba"}, dir).out);
     ASSERT_TRUE(json);
-    EXPECT_EQ(json->keys(), (std::vector<std::string>{"emulatorSize", "count", "size", "games"}));
+    EXPECT_EQ(json->keys(),
+              (std::vector<std::string>{"emulatorSize", "placeholderEmulator", "count", "size", "games"}));
     EXPECT_EQ((*json)["games"][1]["offset"].integer(), 116);
+    EXPECT_FALSE((*json)["placeholderEmulator"].boolean);
+    EXPECT_EQ(run.out.find("placeholder"), std::string::npos) << run.out;
+}
+
+// An image made with the built-in placeholder cannot run on the handheld; inspect says so.
+TEST_F(InspectCommand, NamesTheBuiltInPlaceholderEmulatorImage) {
+    std::filesystem::remove(dir.path() / "Tolvik.bin");
+    ASSERT_EQ(runCli({"build", "--output", "plain.gba", "one.smc"}, dir).status, 0);
+    const CommandRun run = runCli({"inspect", "plain.gba"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\n  The emulator image is the built-in placeholder, not an emulator"),
+              std::string::npos)
+        << run.out;
+    const auto json = parseJson(runCli({"inspect", "--json", "plain.gba"}, dir).out);
+    ASSERT_TRUE(json);
+    EXPECT_TRUE((*json)["placeholderEmulator"].boolean);
+}
+
+// No image is larger than the cartridge slot: a larger file is refused by its size before it is
+// read (these are sparse files), by both commands that read images, and extract writes nothing.
+TEST_F(InspectCommand, ImagesLargerThanTheCartridgeSlotAreRefusedUnread) {
+    for (const uint64_t size : {uint64_t{33554433}, uint64_t{30} << 30}) {
+        writeFile(dir.file("huge.gba"), "");
+        std::filesystem::resize_file(dir.path() / "huge.gba", size);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"inspect", "huge.gba"}, {"extract", "--to", "out", "huge.gba"}}) {
+            const std::string& command = args.front();
+            const CommandRun run = runCli(args, dir);
+            const std::string expected = "tolvik-cli " + command + ": huge.gba: it is " +
+                                         std::to_string(size) + " bytes, larger than any image can be";
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+    }
 }
 
 struct DamageCase {

@@ -29,25 +29,29 @@ TEST_P(JsonStringEscapes, WritesValidJsonThatReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonStringEscapes,
-    testing::Values(
-        EscapeCase{"Plain", "Demo Quest", "Demo Quest", "Demo Quest"},
-        EscapeCase{"QuoteAndBackslash", "a\"b\\c", "a\\\"b\\\\c", "a\"b\\c"},
-        EscapeCase{"ShortControlForms", "\b\f\n\r\t", "\\b\\f\\n\\r\\t", "\b\f\n\r\t"},
-        EscapeCase{"OtherControls", std::string("\x01\x1f", 2), "\\u0001\\u001F", "\x01\x1f"},
-        EscapeCase{"NulInside", std::string("a\0b", 3), "a\\u0000b", std::string("a\0b", 3)},
-        EscapeCase{"DeleteIsNotAControlInJson", "\x7f", "\x7f", "\x7f"},
-        EscapeCase{"TwoByteUtf8", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
-        EscapeCase{"ThreeByteUtf8", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
-        EscapeCase{"FourByteUtf8", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
-        // Text that is not UTF-8 is read as Windows-1252, the way the window shows such names.
-        EscapeCase{"Windows1252Byte", "caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
-        EscapeCase{"CurlyQuote", "Don\x92t", "Don\xE2\x80\x99t", "Don\xE2\x80\x99t"},
-        EscapeCase{"LoneContinuation", "\x80", "\xE2\x82\xAC", "\xE2\x82\xAC"},
-        EscapeCase{"OverlongSlash", "\xC0\xAF", "\xC3\x80\xC2\xAF", "\xC3\x80\xC2\xAF"},
-        EscapeCase{"Surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
-        EscapeCase{"TruncatedAtEnd", "x\xE2\x82", "x\xC3\xA2\xE2\x80\x9A", "x\xC3\xA2\xE2\x80\x9A"},
-        // One broken sequence makes the whole text a legacy one, as the window reads it.
-        EscapeCase{"BrokenThenValid", "\xE2(\xC3\xA9", "\xC3\xA2(\xC3\x83\xC2\xA9", "\xC3\xA2(\xC3\x83\xC2\xA9"}),
+    testing::Values(EscapeCase{"Plain", "Demo Quest", "Demo Quest", "Demo Quest"},
+                    EscapeCase{"QuoteAndBackslash", "a\"b\\c", "a\\\"b\\\\c", "a\"b\\c"},
+                    EscapeCase{"ShortControlForms", "\b\f\n\r\t", "\\b\\f\\n\\r\\t", "\b\f\n\r\t"},
+                    EscapeCase{"OtherControls", std::string("\x01\x1f", 2), "\\u0001\\u001F", "\x01\x1f"},
+                    EscapeCase{"NulInside", std::string("a\0b", 3), "a\\u0000b", std::string("a\0b", 3)},
+                    // Valid in JSON unescaped, but a terminal may act on them.
+                    EscapeCase{"DeleteAndC1Controls", "\x7f\xC2\x9B\xC2\x85", "\\u007F\\u009B\\u0085",
+                               "\x7f\xC2\x9B\xC2\x85"},
+                    EscapeCase{"TwoByteUtf8", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+                    EscapeCase{"ThreeByteUtf8", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+                    EscapeCase{"FourByteUtf8", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
+                    // Text that is not UTF-8 is read as Windows-1252, the way the window shows such names.
+                    EscapeCase{"Windows1252Byte", "caf\xE9", "caf\xC3\xA9", "caf\xC3\xA9"},
+                    EscapeCase{"CurlyQuote", "Don\x92t", "Don\xE2\x80\x99t", "Don\xE2\x80\x99t"},
+                    EscapeCase{"LoneContinuation", "\x80", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+                    EscapeCase{"OverlongSlash", "\xC0\xAF", "\xC3\x80\xC2\xAF", "\xC3\x80\xC2\xAF"},
+                    EscapeCase{"Surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC",
+                               "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+                    EscapeCase{"TruncatedAtEnd", "x\xE2\x82", "x\xC3\xA2\xE2\x80\x9A",
+                               "x\xC3\xA2\xE2\x80\x9A"},
+                    // One broken sequence makes the whole text a legacy one, as the window reads it.
+                    EscapeCase{"BrokenThenValid", "\xE2(\xC3\xA9", "\xC3\xA2(\xC3\x83\xC2\xA9",
+                               "\xC3\xA2(\xC3\x83\xC2\xA9"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 TEST(JsonObjectWriter, KeepsMemberOrderAndSignedness) {

@@ -15,6 +15,7 @@ TEST(BuiltinEmulatorImage, IsTheFileGivenWhenBuilding) {
     const test::Bytes expected = test::readBytes(TOLVIK_EXPECTED_EMULATOR_IMAGE);
     const auto image = builtinEmulatorImage();
     EXPECT_EQ(test::Bytes(image.begin(), image.end()), expected);
+    EXPECT_FALSE(isPlaceholderEmulatorImage(image));
 }
 #else
 TEST(BuiltinEmulatorImage, IsAPlaceholderNoticeFollowedByZeros) {
@@ -25,6 +26,7 @@ TEST(BuiltinEmulatorImage, IsAPlaceholderNoticeFollowedByZeros) {
     EXPECT_NE(notice.find("placeholder"), std::string::npos) << notice;
     EXPECT_TRUE(std::all_of(notice.begin(), notice.end(), [](char c) { return c >= 0x20 && c < 0x7F; }));
     EXPECT_TRUE(std::all_of(nul, image.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(isPlaceholderEmulatorImage(image));
 }
 #endif
 

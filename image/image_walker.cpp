@@ -1,15 +1,17 @@
-#include "cli/image_walker.h"
+#include "image/image_walker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "catalogue/crc32.h"
-#include "platform/file_system.h"
 #include "catalogue/game_record.h"
 #include "catalogue/little_endian.h"
+#include "image/emulator_image.h"
+#include "platform/file_system.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 namespace {
 
 // How many trailing zero bytes, 0 to 3, the header's CRC leaves out; none when it matches no such cut.
@@ -49,6 +51,26 @@ ImageWalk fail(ImageWalk walk, std::string message) {
     return walk;
 }
 
+std::string tooLarge(const std::string& size) {
+    return "it is " + size + ", larger than any image can be (the cartridge slot holds " +
+           std::to_string(kLargestImage) + " bytes); nothing was read";
+}
+
+// Why a file did not open as one to read.
+std::string unreadable(const std::string& path) {
+    const auto info = queryFile(path);
+    if (info && info->kind == FileKind::Missing) {
+        return "no such file";
+    }
+    if (info && info->kind == FileKind::Folder) {
+        return "it is a folder, not an image";
+    }
+    if (info && info->kind == FileKind::Other) {
+        return "it is not a regular file";
+    }
+    return "it could not be opened";
+}
+
 }  // namespace
 
 ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
@@ -62,6 +84,7 @@ ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
         return fail(walk, "the image (" + std::to_string(size) +
                               " bytes) ends before the game count at offset " + std::to_string(emulatorSize));
     }
+    walk.placeholderEmulator = isPlaceholderEmulatorImage(image.first(emulatorSize));
     walk.count = readLeSigned32(image.data() + emulatorSize);
     if (walk.count < 0) {
         return fail(walk, "the game count " + std::to_string(walk.count) + " is negative");
@@ -105,17 +128,42 @@ ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize) {
 }
 
 ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::string* imageBytes) {
-    std::string read;
+    ImageWalk walk;
+    walk.emulatorSize = emulatorSize;
+    FileInfo info;
+    const InputFile file = openRegularFile(path, &info);
+    if (!file) {
+        return fail(walk, unreadable(path));
+    }
+    if (info.size > kLargestImage) {
+        return fail(walk, tooLarge(std::to_string(info.size) + " bytes"));
+    }
+    // One byte more than the file had when it was opened, to see one that grew meanwhile; never
+    // more than one past the largest image.
+    std::string read(static_cast<std::size_t>(info.size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == read.size()) {
+            if (used > kLargestImage) {
+                return fail(walk, tooLarge("more than " + std::to_string(kLargestImage) + " bytes"));
+            }
+            read.resize(std::min<std::size_t>(read.size() * 2, kLargestImage + 1));
+        }
+        const auto got = file.readAt(used, read.data() + used, read.size() - used);
+        if (!got) {
+            return fail(walk, "it could not be read");
+        }
+        if (*got == 0) {
+            break;
+        }
+        used += *got;
+    }
+    read.resize(used);
     std::string& bytes = imageBytes ? *imageBytes : read;
-    if (!readWholeFile(path, bytes)) {
-        ImageWalk walk;
-        walk.emulatorSize = emulatorSize;
-        const auto info = queryFile(path);
-        walk.error =
-            info && info->kind == FileKind::Other ? path + " is not a regular file" : "can't read " + path;
-        return walk;
+    if (imageBytes) {
+        imageBytes->swap(read);
     }
     return walkImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), emulatorSize);
 }
 
-}  // namespace tolvik::cli
+}  // namespace tolvik

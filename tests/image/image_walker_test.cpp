@@ -1,16 +1,21 @@
-#include "cli/image_walker.h"
+#include "image/image_walker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
-#include "cli_test_support.h"
+#include "image/emulator_image.h"
+#include "platform/path_text.h"
+#include "tests/common/files.h"
+#include "tests/common/reference_crc.h"
+#include "tests/common/temp_folder.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 namespace {
 
-using test::referenceCrc;
+using testkit::referenceCrc;
 
 std::string le32(uint32_t v) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
@@ -151,11 +156,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 TEST(ImageWalker, FileThatCannotBeReadIsAnError) {
-    test::TempFolder dir;
-    const ImageWalk result = walkImageFile(dir.file("missing.gba"), 0);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("missing.gba"), std::string::npos);
+    testkit::TempFolder dir;
+    EXPECT_EQ(walkImageFile(dir.file("missing.gba"), 0).error, "no such file");
+    EXPECT_EQ(walkImageFile(dir.pathText(), 0).error, "it is a folder, not an image");
+}
+
+// A file larger than the cartridge slot is refused by its size, before any of it is read: the
+// files are sparse, so reading one would show as time and memory, and 30 GiB cannot be held.
+TEST(ImageWalker, FileLargerThanTheCartridgeSlotIsRefusedUnread) {
+    testkit::TempFolder dir;
+    const std::string path = dir.file("huge.gba");
+    for (const uint64_t size : {kLargestImage + 1, uint64_t{30} << 30}) {
+        testkit::writeFile(path, "");
+        std::filesystem::resize_file(toFsPath(path), size);
+        std::string bytes = "untouched";
+        const ImageWalk result = walkImageFile(path, 0, &bytes);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("it is " + std::to_string(size) + " bytes, larger than any image"),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(bytes, "untouched");
+    }
+    // The largest image itself is read and walked.
+    std::filesystem::resize_file(toFsPath(path), kLargestImage);
+    const ImageWalk largest = walkImageFile(path, 0);
+    EXPECT_EQ(largest.size, kLargestImage);
+    EXPECT_NE(largest.error.find("bytes are left after the last game block"), std::string::npos)
+        << largest.error;
+}
+
+TEST(ImageWalker, TellsTheGeneratedPlaceholderFromOtherEmulatorImages) {
+    const auto notice = placeholderEmulatorNotice();
+    std::string placeholder(kPlaceholderEmulatorSize, '\0');
+    std::copy(notice.begin(), notice.end(), placeholder.begin());
+    std::string changed = placeholder;
+    changed.back() = 1;
+    EXPECT_TRUE(walk(image(0, {}, 0).insert(0, placeholder), kPlaceholderEmulatorSize).placeholderEmulator);
+    EXPECT_FALSE(walk(image(0, {}, 0).insert(0, changed), kPlaceholderEmulatorSize).placeholderEmulator);
+    EXPECT_FALSE(walk(image(0, {})).placeholderEmulator);
 }
 
 }  // namespace
-}  // namespace tolvik::cli
+}  // namespace tolvik
