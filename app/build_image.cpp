@@ -9,9 +9,9 @@
 #include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
-#include "platform/path_text.h"
 #include "image/compilation.h"
 #include "image/emulator_image.h"
+#include "platform/path_text.h"
 
 namespace tolvik {
 
@@ -27,7 +27,7 @@ void BuilderDialog::onSaveClicked() {
 
 void BuilderDialog::buildImage() {
     const std::string emulatorImagePath = joinPath(dataDirectory_, kEmulatorImageFileName);
-    if (const std::string problem = sizeLimitProblem(sizeEstimate_, emulatorImagePath); !problem.empty()) {
+    if (const std::string problem = list_.sizeProblem(emulatorImagePath); !problem.empty()) {
         fw::AfxMessageBox(this, problem, "Oh no!", fw::MessageIcon::Error);
         return;
     }
@@ -43,10 +43,7 @@ void BuilderDialog::buildImage() {
     }
 
     CompilationRequest request;
-    request.rows.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) {
-        request.rows.push_back(&rows_.at(row));
-    }
+    request.rows = list_.entries();
     request.outputPath = outputPath;
     request.emulatorImagePath = emulatorImagePath;
     request.databasePath = databasePath_;
@@ -91,7 +88,7 @@ void BuilderDialog::rememberList(int rows, const std::vector<int>& rowsWritten) 
     std::vector<RememberedRow> remembered;
     remembered.reserve(rowsWritten.size());
     for (int row : rowsWritten) {
-        remembered.push_back({row, romPath(rows_.at(row))});
+        remembered.push_back({row, romPath(list_.at(row))});
     }
     settings_.storeRememberedList(rows, remembered);
 }

@@ -3,13 +3,14 @@
 #include "app/builder_dialog.h"
 
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <utility>
 
 #include "app/control_ids.h"
-#include "platform/path_text.h"
 #include "framework/messages.h"
 #include "framework/paths.h"
+#include "platform/path_text.h"
 #include "resources/dialog_template.h"
 
 namespace tolvik {
@@ -36,7 +37,8 @@ IconOrigin minimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth,
 BuilderDialog::BuilderDialog(GameDatabase& database, WindowStart start)
     : fw::CDialog(res::IDD_BUILDER),
       database_(database),
-      rows_(*this, ids::kRomList),
+      list_(database),
+      rows_(*this, ids::kRomList, list_),
       start_(std::move(start)) {
     using fw::Message;
     auto command = [](int code, int id, auto&& action) {
@@ -87,10 +89,10 @@ BuilderDialog::BuilderDialog(GameDatabase& database, WindowStart start)
 BuilderDialog::~BuilderDialog() = default;
 
 std::optional<RomEntry> BuilderDialog::entryAt(int row) const {
-    if (!rows_.has(row)) {
+    if (!list_.has(row)) {
         return std::nullopt;
     }
-    return rows_.at(row);
+    return list_.at(row);
 }
 
 bool BuilderDialog::OnInitDialog() {
@@ -103,10 +105,7 @@ bool BuilderDialog::OnInitDialog() {
     // A '|' would split the name's field when the database file is read back.
     SetRejectedCharacters(ids::kName, "|");
 
-    // Both must be set before the first entry is added: adding grows the estimate and, with no
-    // current row, makes the new row current.
-    selectedIndex_ = -1;
-    sizeEstimate_ = kStartingEstimate;
+    // The empty list: no current row, the starting estimate.
     showTotal();
     showSelectedEntry();
 
@@ -149,6 +148,7 @@ std::string BuilderDialog::dataFilePath(const char* name) const {
 void BuilderDialog::addRememberedList() {
     // Every remembered ROM is read whole, before the window shows: a long list takes a while.
     fw::CWaitCursor wait;
+    std::vector<ListRow> rows;
     for (const RememberedRow& row : settings_.rememberedRows(kMaxRememberedRows)) {
         const std::string& value = row.path;
         const std::size_t separator = lastSeparator(value);
@@ -157,8 +157,11 @@ void BuilderDialog::addRememberedList() {
         }
         // Each value gets its own directory string, even when two share a folder.
         auto directory = std::make_shared<const std::string>(value.substr(0, separator));
-        addRomEntry(directory, value.substr(separator + 1));
+        std::vector<ListRow> made = makeRows(directory, value.substr(separator + 1));
+        rows.insert(rows.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     }
+    // One batch: the total is laid out once for the whole list.
+    appendRows(std::move(rows));
 }
 
 bool BuilderDialog::OnCommand(uint32_t wParam, int controlId) {

@@ -16,6 +16,8 @@
 #include "framework/dialog.h"
 #include "framework/services.h"
 #include "image/compilation.h"
+#include "session/list_model.h"
+#include "session/panel_fields.h"
 
 namespace tolvik {
 
@@ -41,8 +43,8 @@ class BuilderDialog : public fw::CDialog {
     ~BuilderDialog() override;
 
     // For tests and the application.
-    int selectedIndex() const { return selectedIndex_; }
-    int64_t sizeEstimate() const { return sizeEstimate_; }
+    int selectedIndex() const { return list_.current(); }
+    int64_t sizeEstimate() const { return list_.estimate(); }
     const std::string& workingDirectory() const { return workingDirectory_; }
     const std::string& dataDirectory() const { return dataDirectory_; }
     const std::string& settingsPath() const { return settings_.path(); }
@@ -50,7 +52,7 @@ class BuilderDialog : public fw::CDialog {
     GameDatabase& database() { return database_; }
     // A copy of a row's entry; none for a row that does not exist.
     std::optional<RomEntry> entryAt(int row) const;
-    int rowCount() const { return rows_.count(); }
+    int rowCount() const { return list_.count(); }
 
   protected:
     bool OnInitDialog() override;
@@ -66,7 +68,12 @@ class BuilderDialog : public fw::CDialog {
     std::string dataFilePath(const char* name) const;
 
     // rom_list.cpp
-    void addRomEntry(const std::shared_ptr<const std::string>& directory, const std::string& fileName);
+    // The rows adding the file gives (a zip archive gives one per ROM in it); what cannot be read
+    // goes to the refusals.
+    std::vector<ListRow> makeRows(const std::shared_ptr<const std::string>& directory,
+                                  const std::string& fileName);
+    // Appends a batch of rows and shows them, with the total shown once for all of them.
+    void appendRows(std::vector<ListRow> rows);
     struct RomSource {
         std::shared_ptr<const std::string> directory;
         std::string fileName;
@@ -83,6 +90,8 @@ class BuilderDialog : public fw::CDialog {
     void onListSelChange();
 
     // settings_panel.cpp
+    // The panel's fields as the controls hold them.
+    PanelFields panelFields() const;
     void showSelectedEntry();
     void commitPanel();
     void renameSelectedEntry();
@@ -96,12 +105,10 @@ class BuilderDialog : public fw::CDialog {
     void rememberList(int rows, const std::vector<int>& rowsWritten);
 
     GameDatabase& database_;
-    RomRows rows_;  // the list's rows and their entries
+    ListModel list_;  // the rows, the panel's row and the estimate
+    RomRows rows_;    // the list control showing them
     SettingsFile settings_;
-    fw::FileChooserRecord chooser_;  // shared by the Add chooser and the output chooser
-    int selectedIndex_ = -1;
-    std::string shownName_;  // the name edit's text as showSelectedEntry left it
-    int64_t sizeEstimate_ = 0;
+    fw::FileChooserRecord chooser_;      // shared by the Add chooser and the output chooser
     std::vector<std::string> refusals_;  // what adding could not read, until it is told
     WindowStart start_;
     std::string workingDirectory_;

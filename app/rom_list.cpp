@@ -1,6 +1,7 @@
 // The ROM list: adding files by the chooser or by a drop, removing, moving, sorting, choosing a row.
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,43 +11,56 @@
 #include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
-#include "platform/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "framework/progress.h"
+#include "platform/path_text.h"
 
 namespace tolvik {
 
 void BuilderDialog::addRomEntries(const std::vector<RomSource>& files) {
     // Each file is read whole for its CRC: many large ones take a while. The wait cursor shows at
-    // once, and a display with a way to stop once it takes long; what was added by then stays.
+    // once, and a display with a way to stop once it takes long; what was read by then is added.
     fw::CWaitCursor wait;
-    fw::CProgress progress(this, "Adding ROMs", static_cast<int>(files.size()));
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!progress.step(static_cast<int>(i), "Reading " + files[i].fileName)) {
-            break;
+    std::vector<ListRow> rows;
+    {
+        fw::CProgress progress(this, "Adding ROMs", static_cast<int>(files.size()));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!progress.step(static_cast<int>(i), "Reading " + files[i].fileName)) {
+                break;
+            }
+            std::vector<ListRow> made = makeRows(files[i].directory, files[i].fileName);
+            rows.insert(rows.end(), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
         }
-        addRomEntry(files[i].directory, files[i].fileName);
     }
+    appendRows(std::move(rows));
 }
 
-void BuilderDialog::addRomEntry(const std::shared_ptr<const std::string>& directory,
-                                const std::string& fileName) {
+std::vector<ListRow> BuilderDialog::makeRows(const std::shared_ptr<const std::string>& directory,
+                                             const std::string& fileName) {
     // A zip archive gives a row for each ROM in it; one that cannot be read is told of afterwards.
     MadeEntries made = makeRomEntries(database_, directory, fileName);
     refusals_.insert(refusals_.end(), made.refusals.begin(), made.refusals.end());
+    std::vector<ListRow> rows;
+    rows.reserve(made.entries.size());
     for (MadeEntry& entry : made.entries) {
-        rows_.append(std::move(entry.entry));
+        rows.push_back({std::move(entry.entry), entry.roundedSize});
+    }
+    return rows;
+}
 
-        // The whole rounded file counts, copier header included; removing the row takes back the
-        // body only, so 512 bytes of a headered file stay in the estimate.
-        sizeEstimate_ += entry.roundedSize + kRecordCost;
-        showTotal();
-
-        if (selectedIndex_ == -1) {
-            ListSetCurSel(ids::kRomList, 0);
-            selectedIndex_ = 0;
-            showSelectedEntry();
-        }
+void BuilderDialog::appendRows(std::vector<ListRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const bool hadCurrent = list_.current() != -1;
+    const int first = list_.append(std::move(rows));
+    rows_.appended(first);
+    // Once for the batch: laying the total out again per row is most of a long list's start.
+    showTotal();
+    if (!hadCurrent) {
+        ListSetCurSel(ids::kRomList, list_.current());
+        showSelectedEntry();
     }
 }
 
@@ -66,9 +80,10 @@ void BuilderDialog::onAddClicked() {
     const std::string romDirectory = settings_.romDirectory();
 
     // "*.SMC" stays first, as it always was; the second takes every name SNES files go by.
-    setChooserFilters(chooser_, {{"*.SMC", "*.SMC"},
-                                 {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
-                                 {"*.*", "*.*"}});
+    setChooserFilters(chooser_,
+                      {{"*.SMC", "*.SMC"},
+                       {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                       {"*.*", "*.*"}});
     chooser_.fileName.clear();
     chooser_.initialDirectory = romDirectory;
     chooser_.title = "Add files...";
@@ -129,20 +144,14 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
 
 void BuilderDialog::onRemoveClicked() {
     const int selected = ListGetCurSel(ids::kRomList);
-    if (!rows_.has(selected)) {
+    if (!list_.has(selected)) {
         return;
     }
     // The panel's unsaved edits go with the row: no commit.
-    sizeEstimate_ -= rows_.at(selected).bodySize + kRecordCost;
-    rows_.remove(selected);
-    const int remaining = rows_.count();
-
-    int next = selected;
-    if (next >= remaining) {
-        next = remaining - 1;
-    }
-    ListSetCurSel(ids::kRomList, next);
-    selectedIndex_ = next;
+    const int rows[] = {selected};
+    const ListModel::Removal removal = list_.remove(rows);
+    rows_.removed(removal.removed);
+    ListSetCurSel(ids::kRomList, removal.current);
     showSelectedEntry();
     showTotal();
 }
@@ -151,41 +160,31 @@ int BuilderDialog::onMoveDelta(int delta) {
     // The answer 1 keeps the up-down control's own position: it serves only as two arrows.
     constexpr int kKeepPosition = 1;
     const int selected = ListGetCurSel(ids::kRomList);
-    const bool up = delta < 0;
-    if (selected == -1 || (up && selected == 0) || (!up && selected >= rowCount() - 1)) {
+    // The neighbour goes to the other side of the moved row, which keeps the panel's binding.
+    const int moved = list_.move(selected, delta);
+    if (moved == -1) {
         return kKeepPosition;
     }
-    const int neighbour = up ? selected - 1 : selected + 1;
-
-    // The neighbour goes to the other side of the moved row, which keeps the panel's binding.
-    rows_.exchangeWithNeighbour(selected, neighbour);
-
-    selectedIndex_ += up ? -1 : 1;
-    ListSetCurSel(ids::kRomList, neighbour);
+    rows_.moved(selected, moved);
+    ListSetCurSel(ids::kRomList, moved);
     // So that the arrow keys go on moving the row.
     GotoDlgCtrl(ids::kMoveSpin);
     return kKeepPosition;
 }
 
 void BuilderDialog::onSortClicked() {
-    const int count = rowCount();
-    if (count == 0) {
+    if (list_.count() == 0) {
         return;
     }
-    commitPanel();
-
-    rows_.sort([](const RomEntry& a, const RomEntry& b) {
-        return compareNamesIgnoringCase(a.record.nameView(), b.record.nameView()) < 0;
-    });
-    ListSetCurSel(ids::kRomList, 0);
-    selectedIndex_ = 0;
+    list_.sort(panelFields());
+    rows_.showAll();
+    ListSetCurSel(ids::kRomList, list_.current());
     showSelectedEntry();
 }
 
 void BuilderDialog::onListSelChange() {
-    // selectedIndex_ still names the row the panel shows, so its edits land in that row.
-    commitPanel();
-    selectedIndex_ = ListGetCurSel(ids::kRomList);
+    // The model's current row is still the one the panel shows, so its edits land in that row.
+    list_.select(ListGetCurSel(ids::kRomList), panelFields());
     showSelectedEntry();
 }
 

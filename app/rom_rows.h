@@ -1,49 +1,39 @@
 #pragma once
-// The ROM list's rows: the entries in row order, owned here, and the list control showing their
-// row texts. Every change of the rows goes through this class, so a row and its entry never part.
+// The ROM list control as a view of the list model: it shows the model's rows, their texts and
+// their notes as tool tips, and is told after each change of the model which rows changed.
 
-#include <functional>
-#include <string>
-#include <vector>
+#include <span>
 
-#include "catalogue/game_record.h"
 #include "framework/dialog.h"
+#include "session/list_model.h"
 
 namespace tolvik {
 
-// What the window says of a doubtful file, one note a line; empty for a file without doubts.
-std::string doubtText(const RomEntry& entry);
-
 class RomRows {
   public:
-    RomRows(fw::CDialog& dialog, int listId) : dialog_(dialog), listId_(listId) {}
+    RomRows(fw::CDialog& dialog, int listId, const ListModel& model)
+        : dialog_(dialog), listId_(listId), model_(model) {}
 
-    int count() const { return static_cast<int>(entries_.size()); }
-    bool has(int row) const { return row >= 0 && row < count(); }
-    // The entry of an existing row (has(row)); valid until the rows change.
-    const RomEntry& at(int row) const { return entries_[static_cast<std::size_t>(row)]; }
-    RomEntry& at(int row) { return entries_[static_cast<std::size_t>(row)]; }
-
-    // Appends a row; its index.
-    int append(RomEntry entry);
-    void remove(int row);
-    // Exchanges a row with the one just above or below it. The neighbour's list row is the one
-    // taken out and put back on the other side, so the row itself keeps the list's selection.
-    void exchangeWithNeighbour(int row, int neighbour);
+    // The model's rows from `first` on were appended.
+    void appended(int first);
+    // These rows (ascending, as the model numbered them before) were removed.
+    void removed(std::span<const int> rows);
+    // `row` moved to `neighbour`'s place. The neighbour's list row is the one taken out and put
+    // back on the other side, so the moved row itself keeps the list's selection.
+    void moved(int row, int neighbour);
     // The row's text again, after its entry's name changed. The list's selection is the caller's.
     void refreshText(int row);
-    // Orders the rows, keeping the order of rows that compare equal.
-    void sort(const std::function<bool(const RomEntry&, const RomEntry&)>& before);
+    // Every row again, after the model reordered them.
+    void showAll();
 
   private:
-    void setText(int row);
-    // Puts the entry's row at `index` (-1: at the end), with its text and its doubts as the tool
-    // tip; the row's index.
-    int putRow(int index, const RomEntry& entry);
+    // Puts the model's row `row` into the list at `index` (-1: at the end), with its text and its
+    // note as the tool tip.
+    void putRow(int row, int index);
 
     fw::CDialog& dialog_;
     int listId_;
-    std::vector<RomEntry> entries_;
+    const ListModel& model_;
 };
 
 }  // namespace tolvik
