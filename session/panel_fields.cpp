@@ -91,6 +91,10 @@ void commitFields(const PanelFields& fields, GameRecord& record) {
     record.flags = flags;
 }
 
+void commitAsShown(GameRecord& record) {
+    commitFields(panelFieldsOf(record), record);
+}
+
 bool commitName(std::string_view text, GameRecord& record) {
     if (text == shownText(record.nameView())) {
         return false;

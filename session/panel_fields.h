@@ -50,6 +50,11 @@ PanelFields panelFieldsOf(const GameRecord& record);
 // it is stored by commitName, when its edit is left.
 void commitFields(const PanelFields& fields, GameRecord& record);
 
+// What a commit of the panel showing `record`, with nothing edited, makes of it: the flag bits
+// without a control cleared, everything else as it was. For a front end that builds without
+// showing the panel (tolvik-cli build): its current row goes out as the window's would.
+void commitAsShown(GameRecord& record);
+
 // The name edit left with `text` in it. A text equal to what panelFieldsOf showed leaves the
 // record's bytes alone (a legacy name shows as its Windows-1252 reading, which is not its bytes);
 // otherwise the record takes at most 31 bytes of it, cut between characters. True when the name

@@ -50,9 +50,9 @@ TEST(PanelFields, ACommitOfTheShownFieldsOnlyClearsTheBitsWithoutAControl) {
     GameRecord record = sampleRecord();
     record.flags |= 0x0000'FFE0u;  // bits 5 to 15
     GameRecord committed = record;
-    commitFields(panelFieldsOf(record), committed);
+    commitAsShown(committed);
 
-    EXPECT_EQ(committed.flags, record.flags & kPanelFlagBits);
+    EXPECT_EQ(committed.flags, 0x0003'001Bu);
     EXPECT_EQ(committed.autoscrollAddress, record.autoscrollAddress);
     EXPECT_EQ(committed.autoscrollAddress2, record.autoscrollAddress2);
     EXPECT_EQ(committed.autoscrollScale, record.autoscrollScale);
