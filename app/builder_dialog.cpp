@@ -101,9 +101,7 @@ bool BuilderDialog::OnInitDialog() {
     SetIcon(res::IDI_APP, true);
     SetButtonIcon(ids::kAdd, res::IDI_ADD);
     SetButtonIcon(ids::kRemove, res::IDI_REMOVE);
-    LimitText(ids::kName, static_cast<int>(kMaxNameLength));
-    // A '|' would split the name's field when the database file is read back.
-    SetRejectedCharacters(ids::kName, "|");
+    applyTypingRules();
 
     // The empty list: no current row, the starting estimate.
     showTotal();

@@ -85,6 +85,8 @@ class BuilderDialog : public fw::CDialog {
     void onAddClicked();
     void onDropFiles(const fw::DropInfo& drop);
     void onRemoveClicked();
+    // Removes these rows (any order) and makes the row that took the first one's place current.
+    void removeRows(const std::vector<int>& rows);
     int onMoveDelta(int delta);
     void onSortClicked();
     void onListSelChange();
@@ -92,6 +94,9 @@ class BuilderDialog : public fw::CDialog {
     // settings_panel.cpp
     // The panel's fields as the controls hold them.
     PanelFields panelFields() const;
+    // What each edit lets the user type, from the session's rules. Scale's digits-only rule is the
+    // template's style (ES_NUMBER), which the backends take from it.
+    void applyTypingRules();
     void showSelectedEntry();
     void commitPanel();
     void renameSelectedEntry();

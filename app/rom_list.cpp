@@ -144,12 +144,18 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
 
 void BuilderDialog::onRemoveClicked() {
     const int selected = ListGetCurSel(ids::kRomList);
-    if (!list_.has(selected)) {
+    if (selected == -1) {
         return;
     }
+    removeRows({selected});
+}
+
+void BuilderDialog::removeRows(const std::vector<int>& rows) {
     // The panel's unsaved edits go with the row: no commit.
-    const int rows[] = {selected};
     const ListModel::Removal removal = list_.remove(rows);
+    if (removal.removed.empty()) {
+        return;
+    }
     rows_.removed(removal.removed);
     ListSetCurSel(ids::kRomList, removal.current);
     showSelectedEntry();

@@ -52,6 +52,18 @@ PanelFields BuilderDialog::panelFields() const {
     return fields;
 }
 
+void BuilderDialog::applyTypingRules() {
+    for (const TextControl& control : kTextControls) {
+        const TypingRule rule = typingRule(control.field);
+        if (rule.maxBytes != 0) {
+            LimitText(control.id, static_cast<int>(rule.maxBytes));
+        }
+        if (!rule.refused.empty()) {
+            SetRejectedCharacters(control.id, std::string(rule.refused));
+        }
+    }
+}
+
 void BuilderDialog::showSelectedEntry() {
     const PanelView view = list_.panel();
     const bool difference = view.fields[PanelCheck::Difference];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "session/panel_fields.h"
 #include "tests/app/window_fixture.h"
 
 namespace tolvik::testing {
@@ -243,6 +244,43 @@ TEST_F(PanelTest, ALegacyNameLeftAsShownKeepsItsBytes) {
     typeInto(ids::kName, "Caf\u00E9");
     focusOn(ids::kRomList);
     EXPECT_EQ(recordAt(0).nameView(), "Caf\u00E9") << "a name typed anew is stored";
+}
+
+// What each edit takes of the same keys is what the session's typing rule for its field says: the
+// window's filters and the rules every front end follows do not drift apart.
+TEST_F(PanelTest, EachEditTakesWhatItsFieldsTypingRuleLetsThrough) {
+    BuilderDialog& w = startWith({.name = "Rules"});
+    std::vector<std::string> keys = {"-", "|", "x", "9", " "};
+    for (int i = 0; i < 15; ++i) {
+        keys.push_back("\u00E9");
+    }
+    const struct {
+        int id;
+        PanelText field;
+    } edits[] = {{ids::kName, PanelText::Name},
+                 {ids::kAddress, PanelText::Address},
+                 {ids::kAddress2, PanelText::Address2},
+                 {ids::kScale, PanelText::Scale},
+                 {ids::kOffset, PanelText::Offset},
+                 {ids::kMoreSettings, PanelText::MoreSettings},
+                 {ids::kEvenMoreSettings, PanelText::EvenMoreSettings}};
+    click(ids::kDifference);  // so that the second address takes keys too
+    for (const auto& edit : edits) {
+        typeInto(edit.id, "");
+        std::string expected;
+        for (const std::string& key : keys) {
+            test::typeText(w, edit.id, key);
+            expected =
+                typedText(typingRule(edit.field), expected, expected.size(), 0, key).value_or(expected);
+        }
+        EXPECT_EQ(w.GetDlgItemText(edit.id), expected) << edit.id;
+    }
+    EXPECT_EQ(w.GetDlgItemText(ids::kScale), "9");
+    std::string thirteen;
+    for (int i = 0; i < 13; ++i) {
+        thirteen += "\u00E9";
+    }
+    EXPECT_EQ(w.GetDlgItemText(ids::kName), "-x9 " + thirteen) << "30 bytes: one more character would take 32";
 }
 
 // The panel sets "-20" into the digits-only Scale edit; what the user types after it is still
