@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_record.h"
+#include "catalogue/little_endian.h"
 
 namespace tolvik {
 
@@ -23,6 +25,8 @@ constexpr std::size_t kMapMode = 5;
 constexpr std::size_t kSramSize = 8;
 constexpr std::size_t kDestination = 9;
 constexpr std::size_t kResetVectorHigh = 45;
+constexpr std::size_t kComplement = 12;
+constexpr std::size_t kChecksum = 14;
 
 using Window = std::array<uint8_t, kHeaderWindowSize>;
 
@@ -74,6 +78,27 @@ uint32_t flagsAt(const WindowAt& windowAt, int32_t headerSize) {
     const Window mode20 = windowAt(headerSize + kMode20WindowOffset);
     const Window mode21 = windowAt(headerSize + kMode21WindowOffset);
     return detectRomFlagsFromWindows(mode20.data(), mode21.data());
+}
+
+uint32_t plainSum(std::span<const uint8_t> bytes) {
+    uint32_t sum = 0;
+    for (const uint8_t byte : bytes) {
+        sum += byte;
+    }
+    return sum;
+}
+
+// The sum over the image the cartridge shows: `bytes` mirrored up to the next power of two.
+// Kept to 32 bits, which is all the 16-bit result needs.
+uint32_t mirroredSum(std::span<const uint8_t> bytes) {
+    const std::size_t size = bytes.size();
+    if (size == 0 || std::has_single_bit(size)) {
+        return plainSum(bytes);
+    }
+    const std::size_t whole = std::bit_floor(size);
+    const std::span<const uint8_t> rest = bytes.subspan(whole);
+    const auto repeats = static_cast<uint32_t>(whole / std::bit_ceil(rest.size()));
+    return plainSum(bytes.first(whole)) + mirroredSum(rest) * repeats;
 }
 
 static_assert(kReadBlockSize >= kCopierHeaderSize + kMode21WindowOffset + kHeaderWindowSize,
@@ -169,6 +194,27 @@ uint32_t bodyCrc(const InputFile& file, int64_t start) {
 
 uint32_t detectRomFlags(const InputFile& file, int32_t headerSize) {
     return flagsAt([&file](int64_t offset) { return readWindow(file, offset); }, headerSize);
+}
+
+uint16_t snesChecksum(std::span<const uint8_t> body) {
+    return static_cast<uint16_t>(mirroredSum(body));
+}
+
+bool hasVerifiedInternalHeader(std::span<const uint8_t> body) {
+    const Window mode20 = windowIn(body, kMode20WindowOffset);
+    const Window mode21 = windowIn(body, kMode21WindowOffset);
+    const bool valid20 = windowValid(mode20.data(), 0x20);
+    const bool valid21 = windowValid(mode21.data(), 0x21);
+    if (!valid20 && !valid21) {
+        return false;
+    }
+    const uint16_t sum = snesChecksum(body);
+    const auto agrees = [sum](const Window& window) {
+        const uint16_t complement = readLe16(window.data() + kComplement);
+        const uint16_t checksum = readLe16(window.data() + kChecksum);
+        return checksum == sum && static_cast<uint16_t>(checksum ^ complement) == 0xFFFF;
+    };
+    return (valid20 && agrees(mode20)) || (valid21 && agrees(mode21));
 }
 
 uint32_t detectRomFlagsFromWindows(const uint8_t* mode20Window, const uint8_t* mode21Window) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/file_system.h"
 #include "catalogue/game_record.h"
+#include "platform/file_system.h"
 
 namespace tolvik {
 
@@ -52,5 +52,12 @@ uint32_t bodyCrc(const InputFile& file, int64_t start);
 uint32_t detectRomFlags(const InputFile& file, int32_t headerSize);
 // The decision itself, on the two 48-byte windows ($FFD0-$FFFF as mode 20 and mode 21 map them).
 uint32_t detectRomFlagsFromWindows(const uint8_t* mode20Window, const uint8_t* mode21Window);
+
+// The checksum an internal header holds for `body`: the 16-bit sum of its bytes, where a size that
+// is not a power of two counts its last part as often as the cartridge mirrors it up to one.
+uint16_t snesChecksum(std::span<const uint8_t> body);
+// Whether `body` (no copier header) has a valid internal header whose checksum and complement
+// agree with each other and with the body's data: the sign that a body is the whole game.
+bool hasVerifiedInternalHeader(std::span<const uint8_t> body);
 
 }  // namespace tolvik

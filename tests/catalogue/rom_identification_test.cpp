@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,66 @@ TEST(RomInspection, OnePassStopsWhereAShrunkFileEnds) {
     // Measured larger than it is now: the CRC covers what the file holds.
     const RomInspection inspection = inspectRom(file, bytes.size() + 4096);
     EXPECT_EQ(inspection.crc, zlibCrc(bytes, static_cast<std::size_t>(inspection.header.headerSize)));
+}
+
+// The cartridge's own view of a body whose size is not a power of two: its tail repeated until it
+// fills the next one, the tail itself mirrored the same way. Summed plainly, it is the checksum.
+std::string mirroredImage(const std::string& body) {
+    if (body.empty() || std::has_single_bit(body.size())) {
+        return body;
+    }
+    const std::size_t whole = std::bit_floor(body.size());
+    const std::string tail = mirroredImage(body.substr(whole));
+    std::string image = body.substr(0, whole);
+    while (image.size() < 2 * whole) {
+        image += tail;
+    }
+    return image;
+}
+
+TEST(RomChecksum, SumsTheBodyAsTheCartridgeMirrorsIt) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{65536}, std::size_t{98304},
+                                   std::size_t{114688}, std::size_t{3 * 1024 * 1024}, std::size_t{1000}}) {
+        SCOPED_TRACE(size);
+        const std::string body = noisyRom(size).body();
+        uint32_t sum = 0;
+        for (const char byte : mirroredImage(body)) {
+            sum += static_cast<uint8_t>(byte);
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+        EXPECT_EQ(snesChecksum({bytes, body.size()}), static_cast<uint16_t>(sum));
+    }
+}
+
+TEST(RomChecksum, VerifiedHeaderNeedsAValidWindowAndAChecksumThatAgrees) {
+    struct Case {
+        const char* what;
+        RomBuilder rom;
+        bool verified;
+    };
+    const RomBuilder mode20 = RomBuilder(0x40000).noise(7).mode20({}).plantChecksum(testkit::kMode20Window);
+    const RomBuilder mode21 =
+        RomBuilder(0x40000).noise(8).mode21({.mapMode = 0x21}).plantChecksum(testkit::kMode21Window);
+    const std::vector<Case> cases = {
+        {"mode 20, checksum planted", mode20, true},
+        {"mode 21, checksum planted", mode21, true},
+        {"a data byte changed since",
+         RomBuilder(mode20).set(0x100, static_cast<uint8_t>(mode20.body()[0x100] + 1)), false},
+        {"the complement disagrees",
+         RomBuilder(mode20).set(testkit::kMode20Window + 12,
+                                static_cast<uint8_t>(mode20.body()[testkit::kMode20Window + 12] ^ 1)),
+         false},
+        {"the window is not valid for its mode",
+         RomBuilder(mode20).mode20({.mapMode = 0x29}).plantChecksum(testkit::kMode20Window), false},
+        {"the checksum in the other mode's window",
+         RomBuilder(0x40000).noise(9).mode20({}).plantChecksum(testkit::kMode21Window), false},
+        {"an empty body", RomBuilder(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bytes = c.rom.bodyBytes();
+        EXPECT_EQ(hasVerifiedInternalHeader(bytes), c.verified);
+    }
 }
 
 }  // namespace

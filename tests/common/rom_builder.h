@@ -68,6 +68,25 @@ class RomBuilder {
         set(offset + 45, w.resetVectorHigh);
         return *this;
     }
+    // The checksum and its complement at window +14 and +12, made to agree with the body. A body
+    // whose size is a power of two only: its checksum is then the plain 16-bit sum of its bytes.
+    // The four bytes' own sum is 0x1FE whatever they hold, so planting them keeps the sum.
+    RomBuilder& plantChecksum(std::size_t windowOffset) {
+        set(windowOffset + 12, 0xFF)
+            .set(windowOffset + 13, 0xFF)
+            .set(windowOffset + 14, 0)
+            .set(windowOffset + 15, 0);
+        uint32_t sum = 0;
+        for (const char byte : body_) {
+            sum += static_cast<uint8_t>(byte);
+        }
+        const auto checksum = static_cast<uint16_t>(sum);
+        const auto complement = static_cast<uint16_t>(~checksum);
+        set(windowOffset + 12, static_cast<uint8_t>(complement))
+            .set(windowOffset + 13, static_cast<uint8_t>(complement >> 8));
+        return set(windowOffset + 14, static_cast<uint8_t>(checksum))
+            .set(windowOffset + 15, static_cast<uint8_t>(checksum >> 8));
+    }
     RomBuilder& mode20(const HeaderWindow& w) { return window(kMode20Window, w); }
     RomBuilder& mode21(const HeaderWindow& w) { return window(kMode21Window, w); }
 
