@@ -1,5 +1,6 @@
 #include "app/builder_app.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -17,12 +18,15 @@ bool BuilderApp::InitInstance() {
     }
     WindowStart start;
     start.roms = parsed.options->roms;
-    const DesktopStart desktop = prepareDataFolderStart(parsed.options->desktop);
-    if (!desktop.problem.empty()) {
-        // The window still opens; its files then stay in the working folder.
-        std::cerr << "tolvik-builder: " << desktop.problem << "; keeping the files in the current folder\n";
+    if (parsed.options->desktop) {
+        const DesktopStart desktop = prepareDesktopStart(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+        if (!desktop.problem.empty()) {
+            // The window still opens; its files then stay in the working folder.
+            std::cerr << "tolvik-builder: " << desktop.problem
+                      << "; keeping the files in the current folder\n";
+        }
+        start.dataFolder = desktop.dataFolder;
     }
-    start.dataFolder = desktop.dataFolder;
 
     BuilderDialog dialog(database_, std::move(start));
     m_pMainWnd = &dialog;

@@ -2,21 +2,13 @@
 // database that gives each its settings again, so that building those files in image order gives
 // the same image.
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "catalogue/crc32.h"
-#include "platform/file_system.h"
-#include "platform/utf8_text.h"
-#include "platform/path_text.h"
-#include "catalogue/rom_entry_maker.h"
-#include "catalogue/rom_identification.h"
 #include "cli/command_support.h"
-#include "cli/file_names.h"
-#include "image/image_walker.h"
 #include "cli/json_text.h"
+#include "platform/path_text.h"
+#include "platform/utf8_text.h"
+#include "session/extract.h"
 
 namespace tolvik::cli {
 namespace {
@@ -36,86 +28,47 @@ const CommandUsage kExtractUsage{
     "A patched game is written as the image holds it, patch applied, and its record has no patch\n"
     "text. A malformed image extracts nothing (exit status 1).\n"};
 
-constexpr std::string_view kRomExtension = ".smc";
-
-// The smallest percent that the image's writer turns into `in256ths` again. A value no percent
-// gives (no image written by this program has one) gets the nearest percent above it.
-int32_t percentFor256ths(int32_t in256ths) {
-    if (in256ths <= 0) {
-        return 0;
-    }
-    return static_cast<int32_t>((int64_t{in256ths} * 100 + 255) / 256);
-}
-
-GameRecord recordFor(const WalkedGame& game, uint32_t crc) {
-    GameRecord record;
-    // No image this program writes has these in a name, but a line of the database file cannot
-    // hold them: such a name would split its line or shift its fields.
-    std::string name = game.name;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return c == '|' || c == '\r' || c == '\n'; }, ' ');
-    record.setName(name);
-    record.crc = crc;
-    record.flags = game.flags;
-    record.evenMoreSettings = game.evenMoreSettings;
-    record.autoscrollAddress = game.autoscrollAddress;
-    record.autoscrollAddress2 = game.autoscrollAddress2;
-    record.autoscrollScale = percentFor256ths(game.autoscrollScale);
-    record.autoscrollOffset = game.autoscrollOffset;
-    return record;
-}
-
-struct ExtractedGame {
-    std::string fileName;
-    std::string shownPath;  // as printed: DIR as given, then the file name
-    std::string name;
-    uint32_t crc = 0;  // the body's, under which the database holds the game
+struct ShownFile {
+    std::string path;  // as printed: DIR as given, then the file name
+    const ExtractedFile* file;
 };
 
-// Writes the body so that adding the file reads exactly `body` back: as it is when the copier
-// header decision agrees, else behind a blank copier header. When neither reads back (a body of
-// no recognisable game whose size says "header" either way), the bare body stays and false comes
-// back.
-bool writeRomFile(const std::string& directory, const std::string& fileName, std::string_view body,
-                  bool& written) {
-    const std::string path = joinPath(directory, fileName);
-    const auto readsBack = [&](int32_t headerSize) {
-        GameDatabase scratch;
-        const auto made = makeRomEntry(scratch, std::make_shared<const std::string>(directory), fileName);
-        return made && made->entry.headerSize == headerSize;
-    };
-    written = writeFileAtomically(path, body, false);
-    if (!written || readsBack(0)) {
-        return true;
-    }
-    const std::string headered = std::string(kCopierHeaderSize, '\0') + std::string(body);
-    written = writeFileAtomically(path, headered, false);
-    if (!written || readsBack(kCopierHeaderSize)) {
-        return true;
-    }
-    written = writeFileAtomically(path, body, false);
-    return false;
-}
-
-void printJson(std::ostream& out, const std::vector<ExtractedGame>& games) {
+void printJson(std::ostream& out, const std::vector<ShownFile>& files) {
     out << "[";
-    for (std::size_t i = 0; i < games.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         out << (i ? ",\n " : "")
             << JsonObject()
-                   .add("file", games[i].shownPath)
-                   .add("name", shownText(games[i].name))
-                   .add("crc", hexCrc(games[i].crc))
+                   .add("file", files[i].path)
+                   .add("name", shownText(files[i].file->name))
+                   .add("crc", hexCrc(files[i].file->crc))
                    .str();
     }
     out << "]\n";
 }
 
-TakenNames namesIn(const std::string& directory) {
-    TakenNames taken;
-    for (const std::string& name : folderNames(directory)) {
-        taken.add(name);
+std::string plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What went wrong after some of the files were written, or none; an empty text when all went well.
+void reportFailures(CliContext& context, const ExtractResult& result) {
+    const std::string prefix = "tolvik-cli extract: ";
+    if (result.stop == ExtractStop::File) {
+        context.err << prefix << "can't write " << result.failedPath << ": " << result.cause
+                    << "; stopped after " << plural(result.files.size(), "game", "games") << " of "
+                    << result.gameCount << ".\n";
     }
-    return taken;
+    if (!result.databaseTried || result.database.outcome == DatabaseSave::Saved) {
+        return;
+    }
+    const std::string why =
+        !result.database.message.empty() ? result.database.message : "it could not be written";
+    context.err << prefix << "the database " << result.databasePath << " was not written (" << why << ")";
+    if (!result.files.empty()) {
+        context.err << ": the " << plural(result.files.size(), "ROM file", "ROM files")
+                    << " written have no settings saved";
+    }
+    context.err << ".\n";
 }
 
 }  // namespace
@@ -141,97 +94,73 @@ int runExtract(const std::vector<std::string>& args, CliContext& context) {
     }
 
     const std::string& operand = parsed->operands.front();
-    const std::string imagePath = resolvePath(context, operand);
-    if (isDirectory(imagePath)) {
-        context.err << "tolvik-cli extract: " << operand << " is a folder, not an image\n";
-        return kExitFailure;
-    }
-    std::string image;
-    const ImageWalk walk = walkImageFile(imagePath, *emulatorSize, &image);
-    if (!walk.ok) {
-        context.err << "tolvik-cli extract: " << operand << ": " << walk.error << "; nothing extracted.\n";
-        return kExitFailure;
-    }
-
     const std::string shownDirectory = parsed->value("to", "");
-    const std::string directory = resolvePath(context, shownDirectory.empty() ? "." : shownDirectory);
-    if (!makeFolders(directory)) {
-        context.err << "tolvik-cli extract: can't make the folder " << directory << "; nothing extracted.\n";
-        return kExitFailure;
-    }
-    // The database is read before anything is written: one that is there but unreadable would
-    // otherwise be replaced by the extracted games alone.
-    const std::string databasePath = joinPath(directory, kDatabaseFileName);
-    GameDatabase database;
-    if (!loadDatabaseForCommand(database, databasePath, context, "extract", DatabaseUse::SavedTo)) {
-        return kExitFailure;
+    ExtractRequest request;
+    request.imagePath = resolvePath(context, operand);
+    request.emulatorSize = *emulatorSize;
+    request.folder = resolvePath(context, shownDirectory.empty() ? "." : shownDirectory);
+    const ExtractResult result = extractImage(request);
+
+    const std::string prefix = "tolvik-cli extract: ";
+    switch (result.stop) {
+        case ExtractStop::Image:
+            context.err << prefix << operand << ": " << result.problem << "; nothing extracted.\n";
+            return kExitFailure;
+        case ExtractStop::Folder:
+            context.err << prefix << "can't make the folder " << result.failedPath << ": " << result.cause
+                        << "; nothing extracted.\n";
+            return kExitFailure;
+        case ExtractStop::Database:
+            context.err << prefix << result.problem << "; nothing done, so that none of its games is lost.\n";
+            return kExitFailure;
+        case ExtractStop::None:
+        case ExtractStop::File:
+            break;
     }
 
-    TakenNames taken = namesIn(directory);
-    std::vector<ExtractedGame> extracted;
-    bool failed = false;
-    for (std::size_t i = 0; i < walk.games.size(); ++i) {
-        const WalkedGame& game = walk.games[i];
-        const std::string which = "game " + std::to_string(i + 1) + " (\"" + shownText(game.name) + "\")";
-        std::string_view body(image.data() + game.offset + kGameHeaderSize,
-                              static_cast<std::size_t>(game.romSize));
-        // The fill bytes the image added after the ROM file's end are left out again, so that the
-        // file has the CRC the header names. A patched body has another CRC whatever is cut.
-        body.remove_suffix(game.fillBytes);
-        const uint32_t crc = game.bodyCrcMatches ? game.crc : crc32Update(0, body.data(), body.size());
-
-        ExtractedGame out;
-        out.fileName = taken.claim(safeFileName(game.name), kRomExtension);
-        out.shownPath = shownDirectory.empty() ? out.fileName : joinPath(shownDirectory, out.fileName);
-        out.name = game.name;
-        out.crc = crc;
-        bool written = false;
-        const bool readsBack = writeRomFile(directory, out.fileName, body, written);
-        if (!written) {
-            context.err << "tolvik-cli extract: can't write " << joinPath(directory, out.fileName) << "\n";
-            failed = true;
-            continue;
-        }
-        if (!readsBack) {
-            context.err << "tolvik-cli extract: warning: " << out.shownPath << " (" << which
+    std::vector<ShownFile> shown;
+    for (const ExtractedFile& file : result.files) {
+        shown.push_back(
+            {shownDirectory.empty() ? file.fileName : joinPath(shownDirectory, file.fileName), &file});
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ExtractedFile& file = *shown[i].file;
+        const std::string which = "game " + std::to_string(i + 1) + " (\"" + shownText(file.name) + "\")";
+        if (!file.readsBack) {
+            context.err << prefix << "warning: " << shown[i].path << " (" << which
                         << ") will be read with another copier header than the image had; building from it "
                            "will not give the same image.\n";
         }
-        if (!game.bodyCrcMatches) {
-            context.err << "tolvik-cli extract: note: " << which
+        if (file.patched) {
+            context.err << prefix << "note: " << which
                         << " was patched or its CRC differs; it is written as the image holds it, under CRC "
-                        << hexCrc(crc) << " instead of " << hexCrc(game.crc) << ".\n";
+                        << hexCrc(file.crc) << " instead of " << hexCrc(file.headerCrc) << ".\n";
         }
-        GameRecord record = recordFor(game, crc);
-        const auto held = std::find_if(extracted.begin(), extracted.end(),
-                                       [&](const ExtractedGame& e) { return e.crc == crc; });
-        if (held != extracted.end() && database.records.count(crc) &&
-            std::memcmp(static_cast<const GameHeaderFields*>(&database.records[crc]),
-                        static_cast<const GameHeaderFields*>(&record), sizeof(GameHeaderFields)) != 0) {
-            context.err << "tolvik-cli extract: note: " << held->shownPath << " and " << out.shownPath
+        if (file.sameGameAs) {
+            context.err << prefix << "note: " << shown[*file.sameGameAs].path << " and " << shown[i].path
                         << " are the same game with other settings; the database keeps those of "
-                        << out.shownPath << ".\n";
+                        << shown[i].path << ".\n";
         }
-        // Later blocks win: of two rows of one game, only the first has been through the settings
-        // panel on the way into the image, and the others keep what the database held.
-        database.records[crc] = record;
-        extracted.push_back(std::move(out));
     }
+    // The folder's own records that the image's took the place of, so that nothing goes unsaid.
+    for (const ReplacedRecord& record : result.replaced) {
+        context.err << prefix << "note: " << result.databasePath << ": the record " << hexCrc(record.crc)
+                    << " \"" << shownText(record.oldName) << "\""
+                    << (record.droppedPatch.empty() ? "" : " with the patch " + record.droppedPatch)
+                    << " is replaced by the image's \"" << shownText(record.newName) << "\""
+                    << (record.droppedPatch.empty() ? "" : "; its patch text is dropped") << ".\n";
+    }
+    reportFailures(context, result);
 
-    if (!saveDatabase(database, databasePath)) {
-        context.err
-            << "tolvik-cli extract: the ROM files were written, but the database could not be written to "
-            << databasePath << ".\n";
-        failed = true;
-    }
     if (parsed->has("json")) {
-        printJson(context.out, extracted);
+        printJson(context.out, shown);
     } else {
-        for (const ExtractedGame& game : extracted) {
-            context.out << game.shownPath << "\n";
+        for (const ShownFile& file : shown) {
+            context.out << file.path << "\n";
         }
     }
-    return failed ? kExitFailure : kExitOk;
+    const bool saved = !result.databaseTried || result.database.outcome == DatabaseSave::Saved;
+    return result.stop == ExtractStop::None && saved ? kExitOk : kExitFailure;
 }
 
 }  // namespace tolvik::cli

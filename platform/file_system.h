@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -176,11 +175,36 @@ class TempFile {
     uint64_t end_ = 0;
 };
 
-// The process's current folder, or empty when it cannot be told.
-// `path` as the system's calls take it: on Windows the long form ("\\?\...") for a path too long
-// for MAX_PATH, elsewhere the path itself.
-std::filesystem::path systemFsPath(const std::string& path);
+// A file made where no file of that name was. Making it claims the name: two runs that pick the
+// same name cannot replace each other's file, as the second one's making fails with Exists. Until
+// finish(), the file is removed when dropped, and when the program is interrupted (as a TempFile
+// is), so that a failed or killed write leaves no half of a file under the name.
+class NewFile {
+  public:
+    enum class Made { Created, Exists, Failed };
 
+    NewFile() = default;
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Exists when anything is there already (a file, a folder, a link, a dangling one too).
+    Made create(const std::string& path);
+    bool isOpen() const { return handle_ != kNoHandle; }
+    // Appends.
+    bool write(const void* data, std::size_t length);
+    // Closes it and keeps it; false, and the file removed, when the close reported a failed write.
+    bool finish();
+    // Closes and removes the file.
+    void discard();
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::string path_;
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// The process's current folder, or empty when it cannot be told.
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 

@@ -337,6 +337,79 @@ void TempFile::discard() {
     }
 }
 
+NewFile::~NewFile() {
+    discard();
+}
+
+NewFile::Made NewFile::create(const std::string& path) {
+    if (isOpen() || path.empty()) {
+        return Made::Failed;
+    }
+    // Registered before it exists, so that no moment passes in which a signal would leave it.
+    registerTemp(path);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        forgetTemp(path);
+        errno = error;
+        return error == EEXIST ? Made::Exists : Made::Failed;
+    }
+    path_ = path;
+    handle_ = fd;
+    return Made::Created;
+}
+
+bool NewFile::write(const void* data, std::size_t length) {
+    if (!isOpen()) {
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t done = ::write(fdOf(handle_), bytes, length);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += done;
+        length -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool NewFile::finish() {
+    if (!isOpen()) {
+        return false;
+    }
+    const int fd = fdOf(handle_);
+    handle_ = kNoHandle;
+    // Some file systems report a failed write-back only at the close; the name is still this
+    // file's then, so removing it by name removes nothing of another run's.
+    const bool closed = ::close(fd) == 0;
+    if (!closed) {
+        ::unlink(path_.c_str());
+    }
+    forgetTemp(path_);
+    path_.clear();
+    return closed;
+}
+
+void NewFile::discard() {
+    if (!isOpen()) {
+        return;
+    }
+    // Removed while still open, so that the name cannot have passed to another run meanwhile.
+    ::unlink(path_.c_str());
+    ::close(fdOf(handle_));
+    handle_ = kNoHandle;
+    forgetTemp(path_);
+    path_.clear();
+}
+
 std::string finalTarget(const std::string& path) {
     std::string current = path;
     // As many links as the system itself follows before it gives up (ELOOP).
@@ -446,21 +519,6 @@ std::optional<FileIdentity> FileLock::identity() const {
         return std::nullopt;
     }
     return infoFrom(status).identity;
-}
-
-std::vector<std::string> folderNames(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code error;
-    // Stepped with an error code: a folder that fails part way gives what was read, not an exception.
-    for (std::filesystem::directory_iterator it(toFsPath(path), error), end; !error && it != end;
-         it.increment(error)) {
-        names.push_back(fromFsPath(it->path().filename()));
-    }
-    return names;
-}
-
-std::filesystem::path systemFsPath(const std::string& path) {
-    return toFsPath(path);
 }
 
 std::filesystem::path toFsPath(std::string_view utf8) {

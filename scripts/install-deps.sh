@@ -8,7 +8,9 @@ set -euo pipefail
 # A group lists packages and, as @name, the groups it takes in whole.
 declare -A groups=(
   # CMake's default preset: the core, tolvik-cli, and the tests and benchmarks it configures.
-  [build]="cmake ninja-build g++ zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev"
+  # unicode-data: CaseFolding.txt, from which the build generates its case folding table.
+  [build]="cmake ninja-build g++ zlib1g-dev libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
+           unicode-data"
   # scripts/run.sh: the Linux window on Qt 6 (its icons are drawn from SVG at build time).
   [window]="@build qt6-base-dev qt6-svg-dev librsvg2-bin"
   # scripts/test.sh, every preset: the window's tests run on Qt's offscreen platform.
@@ -16,13 +18,13 @@ declare -A groups=(
   # scripts/package.sh: the .deb and .tar.gz and their checkers.
   [package]="@window dpkg-dev file desktop-file-utils appstream lintian"
   # scripts/fuzz.sh: clang and its libFuzzer runtime.
-  [fuzz]="cmake ninja-build zlib1g-dev libdeflate-dev clang libclang-rt-14-dev"
+  [fuzz]="cmake ninja-build zlib1g-dev libdeflate-dev clang libclang-rt-14-dev unicode-data"
   # scripts/valgrind.sh, in a build folder scripts/test.sh made.
   [memcheck]="@build valgrind"
   # scripts/test-windows.sh and compare-windows.sh: the mingw-w64 cross build (GoogleTest from
   # its sources), Wine with its own fonts (only recommended by libwine), and a private X display
   # with a window manager for the window's tests.
-  [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest unicode-data
              librsvg2-bin icoutils wine wine64 fonts-wine xvfb openbox"
   # scripts/package-windows.sh: the zip and the NSIS installer, tried under Wine.
   [windows-package]="@windows nsis unzip xdotool"

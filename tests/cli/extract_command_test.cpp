@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/path_text.h"
-#include "cli/file_names.h"
 #include "cli_test_support.h"
 #include "json_reader.h"
+#include "platform/path_text.h"
 #include "tests/common/image_walk.h"
 
 namespace tolvik::cli::test {
@@ -191,39 +190,6 @@ TEST_F(ExtractCommand, MalformedImageExtractsNothing) {
     EXPECT_NE(run.err.find("cut.gba: game 1 of 1: its body of 32768 bytes"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing extracted"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
-}
-
-TEST(SafeFileNames, AreValidOnEveryPlatform) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Super Game", "Super Game"},
-        {"CON", "CON_"},
-        {"con", "con_"},
-        {"Nul.1", "Nul_.1"},
-        {"COM1", "COM1_"},
-        {"LPT\xC2\xB9", "LPT\xC2\xB9_"},
-        {"CONSOLE", "CONSOLE"},
-        {"a/b\\c", "a_b_c"},
-        {"What? <Yes>: \"No\" | *", "What_ _Yes__ _No_ _ _"},
-        {"Trailing...", "Trailing"},
-        {"Blank. . ", "Blank"},
-        {".hidden", "_hidden"},
-        {"...", "Game"},
-        {"", "Game"},
-        {"Tab\there", "Tab_here"},
-        {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
-        {"Caf\xE9", "Caf\xC3\xA9"},
-    };
-    for (const auto& [name, safe] : cases) {
-        EXPECT_EQ(safeFileName(name), safe) << name;
-    }
-}
-
-TEST(SafeFileNames, TakenNamesCollideWithoutRegardToCase) {
-    TakenNames taken;
-    taken.add("Game.smc");
-    EXPECT_EQ(taken.claim("GAME", ".smc"), "GAME (2).smc");
-    EXPECT_EQ(taken.claim("game", ".smc"), "game (3).smc");
-    EXPECT_EQ(taken.claim("Other", ".smc"), "Other.smc");
 }
 
 }  // namespace

@@ -1,25 +1,16 @@
-#include "cli/file_names.h"
+#include "session/file_names.h"
 
 #include <array>
 
+#include "platform/case_folding.h"
 #include "platform/utf8_text.h"
 
-namespace tolvik::cli {
+namespace tolvik {
 namespace {
 
 bool refusedByWindows(unsigned char c) {
     return c < 0x20 || c == 0x7F ||
            std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string foldAscii(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
 }
 
 // Windows keeps these names for devices, with any extension, in any case.
@@ -28,7 +19,7 @@ bool isDeviceName(std::string_view stem) {
     // The numbered ones take 0 to 9 and the superscripts 1, 2 and 3.
     static constexpr std::array<std::string_view, 13> kDigits = {
         "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
-    const std::string folded = foldAscii(stem);
+    const std::string folded = foldCase(stem);
     for (std::string_view plain : kPlain) {
         if (folded == plain) {
             return true;
@@ -87,20 +78,31 @@ std::string safeFileName(std::string_view raw) {
 }
 
 bool TakenNames::contains(std::string_view fileName) const {
-    return folded_.count(foldAscii(fileName)) != 0;
+    return folded_.count(foldCase(fileName)) != 0;
 }
 
 void TakenNames::add(std::string_view fileName) {
-    folded_.insert(foldAscii(fileName));
+    folded_.insert(foldCase(fileName));
 }
 
 std::string TakenNames::claim(const std::string& stem, std::string_view extension) {
-    std::string candidate = stem + std::string(extension);
-    for (int number = 2; contains(candidate); ++number) {
-        candidate = stem + " (" + std::to_string(number) + ")" + std::string(extension);
+    const std::string plain = stem + std::string(extension);
+    int& next = nextNumber_[foldCase(plain)];
+    if (next == 0) {
+        next = 2;
+        if (!contains(plain)) {
+            add(plain);
+            return plain;
+        }
     }
-    add(candidate);
-    return candidate;
+    for (;; ++next) {
+        std::string candidate = stem + " (" + std::to_string(next) + ")" + std::string(extension);
+        if (!contains(candidate)) {
+            ++next;
+            add(candidate);
+            return candidate;
+        }
+    }
 }
 
-}  // namespace tolvik::cli
+}  // namespace tolvik
