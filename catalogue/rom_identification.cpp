@@ -105,9 +105,10 @@ static_assert(kReadBlockSize >= kCopierHeaderSize + kMode21WindowOffset + kHeade
               "the first block must hold both choices' internal headers");
 
 // The block every read of this thread goes through, so that a list of large ROMs does not map
-// and fault in a fresh megabyte for each. Not zeroed: every byte used is read first.
+// and fault in a fresh megabyte for each. Not zeroed: every byte used is read first (plain new[]
+// rather than make_unique_for_overwrite, which emscripten's libc++ lacks).
 uint8_t* readBlock() {
-    thread_local const auto block = std::make_unique_for_overwrite<uint8_t[]>(kReadBlockSize);
+    thread_local const std::unique_ptr<uint8_t[]> block(new uint8_t[kReadBlockSize]);
     return block.get();
 }
 

@@ -7,6 +7,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -42,6 +45,17 @@ FileInfo infoFrom(const struct stat& status) {
     return info;
 }
 
+#ifdef __EMSCRIPTEN__
+// emscripten's umask is its own number that starts at 0777 (every file made would get mode 000)
+// and never reaches the host: start it at node's mask, or at the usual 022 in a browser.
+// clang-format off
+EM_JS(int, hostUmask, (), {
+    return (typeof process === 'object' && typeof process.umask === 'function') ? process.umask() : 0o22;
+});
+// clang-format on
+const bool umaskFromHost = (::umask(static_cast<mode_t>(hostUmask())), true);
+#endif
+
 // The mode a file created by open(..., 0666) gets, which is what a plain "w" would have given.
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -66,10 +80,35 @@ void syncFolder(const std::string& path) {
     }
 }
 
+// pread and pwrite. emscripten's, on node's files, hand the offset on as a 32-bit number, so past
+// 2 GiB they read and write at the wrong place; there a seek and a plain read or write do it (the
+// module has a single thread).
+ssize_t readAtOffset(int fd, void* buffer, std::size_t length, uint64_t offset) {
+#ifdef __EMSCRIPTEN__
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return -1;
+    }
+    return ::read(fd, buffer, length);
+#else
+    return ::pread(fd, buffer, length, static_cast<off_t>(offset));
+#endif
+}
+
+ssize_t writeAtOffset(int fd, const void* data, std::size_t length, uint64_t offset) {
+#ifdef __EMSCRIPTEN__
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return -1;
+    }
+    return ::write(fd, data, length);
+#else
+    return ::pwrite(fd, data, length, static_cast<off_t>(offset));
+#endif
+}
+
 bool writeAllAt(int fd, uint64_t offset, const void* data, std::size_t length) {
     const char* bytes = static_cast<const char*>(data);
     while (length > 0) {
-        const ssize_t done = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
+        const ssize_t done = writeAtOffset(fd, bytes, length, offset);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
@@ -212,8 +251,7 @@ std::optional<std::size_t> InputFile::readAt(uint64_t offset, void* buffer, std:
     char* bytes = static_cast<char*>(buffer);
     std::size_t got = 0;
     while (got < length) {
-        const ssize_t done =
-            ::pread(fdOf(handle_), bytes + got, length - got, static_cast<off_t>(offset + got));
+        const ssize_t done = readAtOffset(fdOf(handle_), bytes + got, length - got, offset + got);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;

@@ -28,6 +28,10 @@ declare -A groups=(
              librsvg2-bin icoutils wine wine64 fonts-wine xvfb openbox"
   # scripts/package-windows.sh: the zip and the NSIS installer, tried under Wine.
   [windows-package]="@windows nsis unzip xdotool"
+  # scripts/web.sh: emscripten (its cross build takes GoogleTest from its sources), zlib's source
+  # package unpacked, Chromium for the page's tests, and the native tolvik-cli they compare with.
+  # node and npm are added by web.sh only where none is there.
+  [web]="@build emscripten googletest dpkg-dev bzip2 xz-utils python3 chromium"
 )
 
 wanted=()

@@ -21,6 +21,7 @@
 #ifndef _WIN32
 #include "tests/common/child_process.h"
 #endif
+#include "tests/common/platform_skips.h"
 #include "tests/common/temp_folder.h"
 
 namespace tolvik {
@@ -189,6 +190,7 @@ TEST(DatabaseFile, LoadsTextAndRefusesWhatIsNot) {
 
 #ifndef _WIN32  // FIFOs, /dev/zero, file modes and forked children
 TEST(DatabaseFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+    TOLVIK_SKIP_WITHOUT(Fifos);
     TempFolder folder;
     const std::string fifo = folder.file("fifo.dat");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -235,6 +237,7 @@ TEST(DatabaseFile, AFolderIsNoDatabase) {
 
 #ifndef _WIN32  // FIFOs, /dev/zero, file modes and forked children
 TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
     TempFolder folder;
     const std::string path = folder.file(kDatabaseFileName);
     folder.put(kDatabaseFileName, joined("\r\n"));

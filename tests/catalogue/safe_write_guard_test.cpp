@@ -23,6 +23,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 #include "catalogue/game_database.h"
+#include "tests/common/platform_skips.h"
 #include "tests/common/temp_folder.h"
 #ifndef _WIN32
 #include "tests/common/child_process.h"
@@ -70,6 +71,7 @@ TEST(SafeWrite, ALinkIsWrittenThroughAndStaysALink) {
 }
 
 TEST(SafeWrite, AFileTheUserMayNotWriteIsNotReplaced) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
     TempFolder folder;
     folder.put("protected.gba", kOld);
     const std::string path = folder.file("protected.gba");
@@ -87,6 +89,7 @@ TEST(SafeWrite, AFileTheUserMayNotWriteIsNotReplaced) {
 }
 
 TEST(SafeWrite, ADeviceIsWrittenInPlaceAndAFifoWithoutReaderRefusedAtOnce) {
+    TOLVIK_SKIP_WITHOUT(Fifos);
     ASSERT_TRUE(writeFileAtomically("/dev/null", "to nowhere", false));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
@@ -101,6 +104,7 @@ TEST(SafeWrite, ADeviceIsWrittenInPlaceAndAFifoWithoutReaderRefusedAtOnce) {
 }
 
 TEST(SafeWrite, AFifoWithAReaderGetsTheBytesEvenAfterAnOverwrite) {
+    TOLVIK_SKIP_WITHOUT(Fifos);
     TempFolder folder;
     const std::string fifo = folder.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -141,6 +145,7 @@ TEST(SafeWrite, ANamedTemporaryHasAShortNameOfItsOwn) {
 // Where the system cannot make a nameless file, the named one must still not outlive an
 // interrupted program.
 TEST(SafeWrite, ANamedTemporaryIsRemovedWhenTheProgramIsInterrupted) {
+    TOLVIK_SKIP_WITHOUT(Signals);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         // Started in the background (nohup, "&"), the tests inherit some of these ignored, and
@@ -211,6 +216,7 @@ TEST(DatabaseMerge, AnotherRunsGamesAreKeptAndThisRunsChangesWin) {
 }
 
 TEST(DatabaseMerge, ALockedDatabaseIsNamedAndLeftAsItWas) {
+    TOLVIK_SKIP_WITHOUT(Threads);
     TempFolder folder;
     const std::string path = folder.file(kDatabaseFileName);
     folder.put(kDatabaseFileName, "00000001|Kept|0|0|0|0|0|0\r\n");

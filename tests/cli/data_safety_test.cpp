@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 const std::string& kDatabase = kSafetyDatabase;
 const std::string& kEmulator = kSafetyEmulator;
 
+// A case's setup may skip it (where there are no FIFOs, say); the test then stops there.
 void fifo(const TempFolder& dir, const std::string& name) {
+    TOLVIK_SKIP_WITHOUT(Fifos);
     ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
 }
 
@@ -47,6 +49,9 @@ TEST_P(CliDataSafety, RefusesOrWritesSafely) {
     putInputs(dir);
     if (c.setup) {
         c.setup(dir);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
     }
     const auto start = std::chrono::steady_clock::now();
     const CommandRun run = runCli(c.args, dir);
@@ -81,13 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                        inputsUntouched(d);
                        EXPECT_TRUE(fs::is_symlink(d.path() / "out.gba"));
                    }},
-        SafetyCase{
-            "OutputIsARomThroughAHardLink",
-            [](const TempFolder& d) { fs::create_hard_link(d.path() / "b.smc", d.path() / "sub/b.gba"); },
-            {"build", "--output", "sub/b.gba", "a.smc", "b.smc"},
-            1,
-            {"the same file as the ROM DIR/b.smc"},
-            inputsUntouched},
+        SafetyCase{"OutputIsARomThroughAHardLink",
+                   [](const TempFolder& d) {
+                       TOLVIK_SKIP_WITHOUT(HardLinks);
+                       fs::create_hard_link(d.path() / "b.smc", d.path() / "sub/b.gba");
+                   },
+                   {"build", "--output", "sub/b.gba", "a.smc", "b.smc"},
+                   1,
+                   {"the same file as the ROM DIR/b.smc"},
+                   inputsUntouched},
         SafetyCase{"OutputIsTheDatabase",
                    noSetup,
                    {"build", "--output", "quorvane.dat", "a.smc"},
@@ -236,6 +243,7 @@ struct RightsCase {
 class CliRights : public testing::TestWithParam<RightsCase> {};
 
 TEST_P(CliRights, AFileTheUserMayNotTouchIsLeftAsItWas) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
     const RightsCase& c = GetParam();
     TempFolder dir;
     putInputs(dir);

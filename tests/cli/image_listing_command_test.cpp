@@ -65,8 +65,7 @@ TEST_F(InspectCommand, NamesTheBuiltInPlaceholderEmulatorImage) {
 // read (these are sparse files), by both commands that read images, and extract writes nothing.
 TEST_F(InspectCommand, ImagesLargerThanTheCartridgeSlotAreRefusedUnread) {
     for (const uint64_t size : {uint64_t{33554433}, uint64_t{30} << 30}) {
-        writeFile(dir.file("huge.gba"), "");
-        std::filesystem::resize_file(dir.path() / "huge.gba", size);
+        ASSERT_TRUE(testkit::makeSparseFile(dir.path() / "huge.gba", size));
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"inspect", "huge.gba"}, {"extract", "--to", "out", "huge.gba"}}) {
             const std::string& command = args.front();

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/common/platform_skips.h"
+
 namespace tolvik::testkit {
 
 inline constexpr int kChildSetupFailed = 90;
@@ -53,6 +55,9 @@ inline int runInChild(const std::function<bool()>& setup, const std::function<in
 
 // Why a capped address space cannot show anything here, or empty when it can.
 inline std::string whyNoAddressCap() {
+    if (const std::string_view why = whyNot(Needs::ChildProcesses); !why.empty()) {
+        return std::string(why);
+    }
 #if defined(__SANITIZE_ADDRESS__)
     return "AddressSanitizer reserves more address space than the cap allows";
 #else

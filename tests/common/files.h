@@ -78,6 +78,28 @@ inline std::string native(std::string path) {
     return path;
 }
 
+// A file of `size` zero bytes that takes no room on the disk where the file system allows; false
+// where it cannot be made. The size is checked: emscripten's truncate silently takes no length past
+// 2 GiB, and there the file is made by writing its last byte instead.
+inline bool makeSparseFile(const FilePath& file, uint64_t size) {
+    const std::filesystem::path& path = file.path;
+    std::error_code error;
+    if (std::ofstream(path, std::ios::binary | std::ios::trunc)) {
+        std::filesystem::resize_file(path, size, error);
+        if (!error && std::filesystem::file_size(path, error) == size) {
+            return true;
+        }
+    }
+    if (size == 0) {
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put('\0');
+    out.close();
+    return out && std::filesystem::file_size(path, error) == size;
+}
+
 // The names a folder holds, so a test can see that no temporary file was left behind.
 inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;

@@ -24,6 +24,7 @@
 #include "image/emulator_image.h"
 #include "image_test_support.h"
 #ifndef _WIN32
+#include "tests/common/platform_skips.h"
 #include "tests/common/tmpfs_mount.h"
 #endif
 
@@ -100,13 +101,8 @@ TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
 TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) {
     TempFolder temp;
     const std::string huge = temp.file("huge.smc");
-    {
-        writeFile(huge, "");
-        std::error_code error;
-        std::filesystem::resize_file(temp.path() / "huge.smc", uint64_t{3} << 30, error);
-        if (error) {
-            GTEST_SKIP() << "this file system does not take a 3 GiB sparse file";
-        }
+    if (!testkit::makeSparseFile(huge, uint64_t{3} << 30)) {
+        GTEST_SKIP() << "this file system does not take a 3 GiB sparse file";
     }
     const Bytes previous = patternBytes(3000, 7);
     const std::string output = temp.file("Tolvik.ds.gba");
@@ -124,6 +120,7 @@ TEST(CompilationFailure, ABodyTooLongForTheFormatFailsAndKeepsThePreviousImage) 
 #ifndef _WIN32  // fork, address-space limits and tmpfs mounts
 // The allocation fails for real in a child process whose address space is capped.
 TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #else

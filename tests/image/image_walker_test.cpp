@@ -167,8 +167,7 @@ TEST(ImageWalker, FileLargerThanTheCartridgeSlotIsRefusedUnread) {
     testkit::TempFolder dir;
     const std::string path = dir.file("huge.gba");
     for (const uint64_t size : {kLargestImage + 1, uint64_t{30} << 30}) {
-        testkit::writeFile(path, "");
-        std::filesystem::resize_file(toFsPath(path), size);
+        ASSERT_TRUE(testkit::makeSparseFile(path, size));
         std::string bytes = "untouched";
         const ImageWalk result = walkImageFile(path, 0, &bytes);
         EXPECT_FALSE(result.ok);

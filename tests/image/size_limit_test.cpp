@@ -19,14 +19,6 @@ namespace {
 
 using namespace test;
 
-// A file of `size` bytes that takes no room on the disk; false where the file system refuses.
-bool makeSparse(const std::string& path, uint64_t size) {
-    writeFile(path, "");
-    std::error_code error;
-    std::filesystem::resize_file(path, size, error);
-    return !error;
-}
-
 struct LimitCase {
     const char* what;
     int64_t estimate;
@@ -52,7 +44,7 @@ TEST(SizeLimit, CountsTheEmulatorImageThatIsWritten) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         const std::string bin = folder.file(kEmulatorImageFileName);
-        if (c.tolvikBin && !makeSparse(bin, *c.tolvikBin)) {
+        if (c.tolvikBin && !testkit::makeSparseFile(bin, *c.tolvikBin)) {
             GTEST_SKIP() << "this file system does not take a sparse file of " << *c.tolvikBin << " bytes";
         }
         // A packager's built-in image larger than the one the estimate allows for moves the bound.
@@ -78,7 +70,7 @@ TEST(SizeLimit, AFolderOfThatNameIsNoEmulatorImage) {
 // over the bound is still never put in place.
 TEST(SizeLimit, AnImageOverTheBoundIsNotPutInPlace) {
     TempFolder temp;
-    if (!makeSparse(temp.file("grown.smc"), static_cast<uint64_t>(kSizeLimit))) {
+    if (!testkit::makeSparseFile(temp.file("grown.smc"), static_cast<uint64_t>(kSizeLimit))) {
         GTEST_SKIP() << "this file system does not take a sparse file";
     }
     const std::vector<RomEntry> entries = {makeEntry(temp.path(), "grown.smc", "grown")};
@@ -97,7 +89,7 @@ TEST(SizeLimit, AnImageOverTheBoundIsNotPutInPlace) {
 TEST(SizeLimit, AnEmulatorImageTooLargeToCopyIsNamed) {
     TempFolder temp;
     const std::string bin = temp.file(kEmulatorImageFileName);
-    if (!makeSparse(bin, uint64_t{3} << 30)) {
+    if (!testkit::makeSparseFile(bin, uint64_t{3} << 30)) {
         GTEST_SKIP() << "this file system does not take a 3 GiB sparse file";
     }
     writeFile(temp.file("a.smc"), patternBytes(64, 1));

@@ -1,10 +1,10 @@
 # Fails when a man page and the program's --help list different options.
-#   cmake -DPROGRAM=path -DMANPAGE=path [-DCOMMANDS=a;b] -P man_options.cmake
+#   cmake -DPROGRAM=path -DMANPAGE=path [-DCOMMANDS=a;b] [-DRUNNER=program] -P man_options.cmake
 # The top level's options are the man page's OPTIONS section; each command's are its own .SS
 # subsection. On the --help side an option is a row of the option table: two blanks, then "--".
 
 function(options_of_help out)
-  execute_process(COMMAND "${PROGRAM}" ${ARGN} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  execute_process(COMMAND ${RUNNER} "${PROGRAM}" ${ARGN} --help OUTPUT_VARIABLE text RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} ${ARGN} --help exited with ${status}")
   endif()

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "tests/common/platform_skips.h"
 #include "tests/common/temp_folder.h"
 
 namespace tolvik {
@@ -136,6 +137,7 @@ TEST(AtomicFile, TargetThatIsAFolderFailsAtTheRename) {
 
 #ifndef _WIN32  // POSIX file modes, umask and file size limits
 TEST(AtomicFile, FullDeviceLeavesTheOldFile) {
+    TOLVIK_SKIP_WITHOUT(FileSizeLimits);
     // A file size limit makes the writes fail part-way, as a full disk does, even for root.
     TempFolder folder;
     folder.put("target", kOld);

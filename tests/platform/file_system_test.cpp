@@ -79,8 +79,7 @@ TEST(InputFile, ReadsAtOffsetsAndStopsAtTheEnd) {
 TEST(InputFile, AFileOfThreeGibibytesReportsItsSize) {
     TempFolder folder;
     const uint64_t size = 3ull << 30;
-    folder.put("big.smc", "");
-    std::filesystem::resize_file(folder.path() / "big.smc", size);  // sparse where the disk allows
+    ASSERT_TRUE(testkit::makeSparseFile(folder.path() / "big.smc", size));
     const auto info = queryFile(folder.file("big.smc"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->size, size);

@@ -16,6 +16,7 @@
 
 #include "framework/profile.h"
 #include "tests/common/files.h"
+#include "tests/common/platform_skips.h"
 #include "tests/common/temp_folder.h"
 
 namespace {
@@ -145,6 +146,7 @@ bool runWithoutRootRights(const std::function<bool()>& body) {
 }
 
 TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     const std::string before = "[config]\r\nsavelist=1\r\n";
@@ -164,6 +166,7 @@ TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
 
 // A file we cannot read would be replaced by one holding only the new key: leave it alone instead.
 TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     const std::string before = "[config]\r\nsavelist=1\r\nromdir=/roms\r\n";
