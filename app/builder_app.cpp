@@ -1,6 +1,5 @@
 #include "app/builder_app.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -18,15 +17,12 @@ bool BuilderApp::InitInstance() {
     }
     WindowStart start;
     start.roms = parsed.options->roms;
-    if (parsed.options->desktop) {
-        const DesktopStart desktop = prepareDesktopStart(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-        if (!desktop.problem.empty()) {
-            // The window still opens; its files then stay in the working folder.
-            std::cerr << "tolvik-builder: " << desktop.problem
-                      << "; keeping the files in the current folder\n";
-        }
-        start.dataFolder = desktop.dataFolder;
+    const DesktopStart desktop = prepareDataFolderStart(parsed.options->desktop);
+    if (!desktop.problem.empty()) {
+        // The window still opens; its files then stay in the working folder.
+        std::cerr << "tolvik-builder: " << desktop.problem << "; keeping the files in the current folder\n";
     }
+    start.dataFolder = desktop.dataFolder;
 
     BuilderDialog dialog(database_, std::move(start));
     m_pMainWnd = &dialog;

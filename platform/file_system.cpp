@@ -130,20 +130,9 @@ bool setCurrentDirectory(const std::string& path) {
 
 bool makeFolders(const std::string& path) {
     std::error_code error;
-    std::filesystem::create_directories(toFsPath(path), error);
+    std::filesystem::create_directories(systemFsPath(path), error);
     const auto info = queryFile(path);
     return info && info->kind == FileKind::Folder;
-}
-
-std::vector<std::string> folderNames(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code error;
-    // Stepped with an error code: a folder that fails part way gives what was read, not an exception.
-    for (std::filesystem::directory_iterator it(toFsPath(path), error), end; !error && it != end;
-         it.increment(error)) {
-        names.push_back(fromFsPath(it->path().filename()));
-    }
-    return names;
 }
 
 }  // namespace tolvik

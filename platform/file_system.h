@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -205,6 +206,10 @@ class NewFile {
 };
 
 // The process's current folder, or empty when it cannot be told.
+// `path` as the system's calls take it: on Windows the long form ("\\?\...") for a path too long
+// for MAX_PATH, elsewhere the path itself.
+std::filesystem::path systemFsPath(const std::string& path);
+
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 

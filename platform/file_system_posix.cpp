@@ -559,6 +559,21 @@ std::optional<FileIdentity> FileLock::identity() const {
     return infoFrom(status).identity;
 }
 
+std::vector<std::string> folderNames(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code error;
+    // Stepped with an error code: a folder that fails part way gives what was read, not an exception.
+    for (std::filesystem::directory_iterator it(toFsPath(path), error), end; !error && it != end;
+         it.increment(error)) {
+        names.push_back(fromFsPath(it->path().filename()));
+    }
+    return names;
+}
+
+std::filesystem::path systemFsPath(const std::string& path) {
+    return toFsPath(path);
+}
+
 std::filesystem::path toFsPath(std::string_view utf8) {
     return std::filesystem::path(std::string(utf8));
 }

@@ -18,6 +18,33 @@ namespace {
 // ReadFile and WriteFile take 32-bit lengths; larger requests go in pieces of this size.
 constexpr std::size_t kMaxPiece = 1u << 30;
 
+// A path whose full form has this many characters or more reaches the system in its long form
+// ("\\?\C:\..." or "\\?\UNC\server\share\..."), which lifts the MAX_PATH limit whatever the
+// system's own long-path setting is. CreateDirectoryW stops 12 characters short of MAX_PATH.
+constexpr std::size_t kLongPathFrom = MAX_PATH - 12;
+
+// The long form takes no "." or "..", no '/' and no relative path, so it is made from the full
+// path; shorter paths go to the system as they were given.
+std::wstring systemPath(const std::string& path) {
+    const std::wstring wide = widen(path);
+    if (wide.starts_with(L"\\\\?\\")) {
+        return wide;
+    }
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size() || length < kLongPathFrom) {
+        return wide;
+    }
+    full.resize(length);
+    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) {
+        return full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
 HANDLE handleOf(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -67,7 +94,7 @@ HANDLE openShared(const std::string& path, DWORD access) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    return ::CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return ::CreateFileW(systemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -113,7 +140,7 @@ BOOL WINAPI removeTemps(DWORD) {
 void registerTemp(const std::string& name) {
     static const bool installed = ::SetConsoleCtrlHandler(removeTemps, TRUE) != 0;
     (void)installed;
-    const std::wstring wide = widen(name);
+    const std::wstring wide = systemPath(name);
     wchar_t* copy = ::_wcsdup(wide.c_str());
     for (auto& slot : liveTemps) {
         wchar_t* expected = nullptr;
@@ -125,7 +152,7 @@ void registerTemp(const std::string& name) {
 }
 
 void forgetTemp(const std::string& name) {
-    const std::wstring wide = widen(name);
+    const std::wstring wide = systemPath(name);
     for (auto& slot : liveTemps) {
         wchar_t* held = slot.load();
         if (held && wide == held && slot.compare_exchange_strong(held, nullptr)) {
@@ -167,7 +194,7 @@ std::optional<FileInfo> queryFile(const std::string& path) {
             return FileInfo{};
         }
         // Opened by someone without sharing (a page file, a locked file): it is there, even so.
-        const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+        const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             FileInfo info;
             info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Other;
@@ -231,7 +258,7 @@ bool TempFile::create(const std::string& target, bool /*named*/) {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = tempNameFor(target);
-        const HANDLE handle = ::CreateFileW(widen(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+        const HANDLE handle = ::CreateFileW(systemPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             // Deleted when its handle closes, however the process ends (TerminateProcess too, where
@@ -287,7 +314,7 @@ bool TempFile::replaceTarget(bool durable) {
     handle_ = kNoHandle;
     // A read-only file is not replaced, which is what the user set it read-only for. Windows
     // refuses the move itself, but not every implementation of its calls does, so it is asked first.
-    const DWORD attributes = ::GetFileAttributesW(widen(target_).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(target_).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         ok = false;
     }
@@ -296,11 +323,11 @@ bool TempFile::replaceTarget(bool durable) {
     constexpr DWORD kKept =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (ok && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) &&
-        !::SetFileAttributesW(widen(path_).c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
+        !::SetFileAttributesW(systemPath(path_).c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
         ok = false;
     }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
-    if (ok && !moveOver(widen(path_), widen(target_), flags)) {
+    if (ok && !moveOver(systemPath(path_), systemPath(target_), flags)) {
         ok = false;
     }
     if (!ok) {
@@ -318,7 +345,7 @@ void TempFile::discard() {
         handle_ = kNoHandle;
     }
     if (!path_.empty()) {
-        ::DeleteFileW(widen(path_).c_str());
+        ::DeleteFileW(systemPath(path_).c_str());
         forgetTemp(path_);
         path_.clear();
     }
@@ -334,7 +361,7 @@ NewFile::Made NewFile::create(const std::string& path) {
     }
     // CREATE_NEW settles a race for the name, the way the file system compares names (without
     // regard to case).
-    const HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
@@ -378,7 +405,7 @@ bool NewFile::finish() {
     const bool kept = setDeleteOnClose(handle, false);
     const bool closed = ::CloseHandle(handle) != 0;
     if (kept && !closed) {
-        ::DeleteFileW(widen(path).c_str());
+        ::DeleteFileW(systemPath(path).c_str());
     }
     return kept && closed;
 }
@@ -394,7 +421,7 @@ void NewFile::discard() {
     const bool deletes = setDeleteOnClose(handle, true);
     ::CloseHandle(handle);
     if (!deletes) {
-        ::DeleteFileW(widen(path_).c_str());
+        ::DeleteFileW(systemPath(path_).c_str());
     }
     forgetTemp(path_);
     path_.clear();
@@ -402,7 +429,7 @@ void NewFile::discard() {
 
 std::string finalTarget(const std::string& path) {
     // Only a link needs following; the final path of anything else is the path given.
-    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         return path;
     }
@@ -428,11 +455,11 @@ std::string finalTarget(const std::string& path) {
 }
 
 bool mayWriteFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         return false;
     }
-    const HANDLE handle = ::CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -451,7 +478,7 @@ bool InPlaceOutput::open(const std::string& path) {
         return false;
     }
     const HANDLE handle =
-        ::CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     handle_ = valueOf(handle);
     return isOpen();
@@ -559,6 +586,34 @@ FileLock FileLock::tryLock(const std::string& path) {
 
 std::optional<FileIdentity> FileLock::identity() const {
     return std::nullopt;  // the lock goes by the file's name, whichever file has it now
+}
+
+// Listed by the system's own calls: the C library's directory walk takes no long-form path.
+std::vector<std::string> folderNames(const std::string& path) {
+    std::vector<std::string> names;
+    std::wstring pattern = systemPath(path);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                             nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(narrow(name));
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+std::filesystem::path systemFsPath(const std::string& path) {
+    return std::filesystem::path(systemPath(path));
 }
 
 std::filesystem::path toFsPath(std::string_view utf8) {

@@ -11,6 +11,27 @@ constexpr size_t kBufferChars = 1 << 20;
 
 }  // namespace
 
+std::wstring usableInitialFolder(const std::string& folder) {
+    const auto isShortFolder = [](const std::wstring& path) {
+        if (path.empty() || path.size() >= MAX_PATH) {
+            return false;
+        }
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    };
+    const std::wstring wide = widen(folder);
+    if (isShortFolder(wide)) {
+        return wide;
+    }
+    std::wstring current(MAX_PATH, L'\0');
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current.data());
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    current.resize(length);
+    return current;
+}
+
 std::wstring filterList(const FileChooserRecord& record) {
     std::wstring list;
     for (const auto& [text, patterns] : record.filters) {
@@ -55,11 +76,15 @@ ChosenFiles splitOpenResult(std::wstring_view buffer, size_t fileOffset) {
 
 FileDialogCall::FileDialogCall(const FileChooserRecord& record, FileDialogKind kind, HWND owner)
     : filters_(filterList(record)),
-      initialDirectory_(widen(record.initialDirectory)),
+      initialDirectory_(usableInitialFolder(record.initialDirectory)),
       title_(widen(record.title)),
       defaultExtension_(widen(record.defaultExtension)),
       buffer_(kBufferChars, L'\0') {
-    const std::wstring fileName = widen(record.fileName);
+    // An initial name the dialog cannot take whole is left out rather than handed over.
+    std::wstring fileName = widen(record.fileName);
+    if (fileName.size() >= MAX_PATH) {
+        fileName.clear();
+    }
     buffer_.replace(0, std::min(fileName.size(), kBufferChars - 1), fileName, 0, kBufferChars - 1);
 
     parameters_.lStructSize = sizeof parameters_;

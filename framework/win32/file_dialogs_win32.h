@@ -14,6 +14,11 @@ namespace tolvik::fw::win32 {
 
 enum class FileDialogKind { Open, Save };
 
+// The folder a dialog may start in: `folder` when it is one and fits MAX_PATH, else the working
+// folder when that fits, else none. A remembered folder that is gone or too long (a ROM's path of
+// over 260 characters) would otherwise make the common dialog fail inside, every time.
+std::wstring usableInitialFolder(const std::string& folder);
+
 // The dialogs' double-terminated filter list: shown text, pattern, ..., and an empty text.
 std::wstring filterList(const FileChooserRecord& record);
 

@@ -10,6 +10,7 @@
 #include "framework/win_app.h"
 
 #include <windows.h>
+#include <cstdio>
 #include <commctrl.h>
 #include <shellapi.h>
 #include <commdlg.h>
@@ -173,6 +174,7 @@ public:
     std::optional<ChosenFiles> chooseOpenFiles(CDialog* owner, FileChooserRecord& record) override {
         win32::FileDialogCall call(record, win32::FileDialogKind::Open, ownerWindow(owner));
         if (!GetOpenFileNameW(call.parameters())) {
+            tellChooserFailure(owner);
             return std::nullopt;
         }
         call.storeFilterIndex(record);
@@ -182,10 +184,24 @@ public:
     std::optional<std::string> chooseSaveFile(CDialog* owner, FileChooserRecord& record) override {
         win32::FileDialogCall call(record, win32::FileDialogKind::Save, ownerWindow(owner));
         if (!GetSaveFileNameW(call.parameters())) {
+            tellChooserFailure(owner);
             return std::nullopt;
         }
         call.storeFilterIndex(record);
         return call.saveResult();
+    }
+
+    // A cancelled dialog returns no error; one that could not show itself does, and the user
+    // should hear of it rather than see nothing happen.
+    void tellChooserFailure(CDialog* owner) {
+        const DWORD error = CommDlgExtendedError();
+        if (error == 0) {
+            return;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04lX", static_cast<unsigned long>(error));
+        messageBox(owner, std::string("The file chooser could not be opened (error ") + code + ").", {},
+                   MessageIcon::Error);
     }
 
     void beginWaitCursor() override {
@@ -221,7 +237,10 @@ UiServices& toolkitServices() {
     return own;
 }
 
-int runToolkit(int /*argc*/, char** /*argv*/, const std::string& /*appName*/, const std::function<int()>& body) {
+int runToolkit(int /*argc*/, char** /*argv*/, const std::string& appName, const std::function<int()>& body) {
+    // Held while the program runs, so that its installer and uninstaller can tell it is running
+    // (a file in use cannot be replaced or removed). Global: they may run in another session.
+    const HANDLE running = CreateMutexW(nullptr, FALSE, (L"Global\\" + widen(appName) + L"-running").c_str());
     // The explorer-style choosers run COM on this thread; drops need OLE's set-up too.
     const HRESULT ole = OleInitialize(nullptr);
     INITCOMMONCONTROLSEX controls{};
@@ -231,6 +250,9 @@ int runToolkit(int /*argc*/, char** /*argv*/, const std::string& /*appName*/, co
     const int result = body();
     if (SUCCEEDED(ole)) {
         OleUninitialize();
+    }
+    if (running != nullptr) {
+        CloseHandle(running);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/path_text.h"
 #include "tests/common/temp_folder.h"
 
@@ -173,6 +174,38 @@ TEST(PathText, FileSystemPathsKeepUtf8) {
         EXPECT_TRUE(path.u8string() == expected);
         EXPECT_EQ(fromFsPath(path), name);
     }
+}
+
+}  // namespace
+}  // namespace tolvik
+
+namespace tolvik {
+namespace {
+
+// Collections nest deep: a ROM whose path is longer than the old 260-character limit is made,
+// listed, written safely, read and measured like any other, on every platform.
+TEST(FileSystem, PathsLongerThanTheOld260CharacterLimitWork) {
+    testkit::TempFolder dir;
+    std::string folder = dir.path().string();
+    for (int level = 0; level < 5; ++level) {
+        folder = joinPath(folder, std::string(60, static_cast<char>('a' + level)));
+    }
+    ASSERT_GT(folder.size(), 300u);
+    ASSERT_TRUE(makeFolders(folder));
+    const std::string rom = joinPath(folder, "game.smc");
+    ASSERT_TRUE(writeFileAtomically(rom, std::string(1024, 'x')));
+    ASSERT_TRUE(writeFileAtomically(rom, std::string(2048, 'y'))) << "replaced, not only made";
+    const auto info = queryFile(rom);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->kind, FileKind::Regular);
+    EXPECT_EQ(info->size, 2048u);
+    std::string content;
+    ASSERT_TRUE(readWholeFile(rom, content));
+    EXPECT_EQ(content, std::string(2048, 'y'));
+    EXPECT_EQ(folderNames(folder), std::vector<std::string>{"game.smc"});
+    // The temporary folder's own clean-up takes paths as they are given.
+    std::error_code ignored;
+    std::filesystem::remove_all(systemFsPath(joinPath(dir.path().string(), std::string(60, 'a'))), ignored);
 }
 
 }  // namespace

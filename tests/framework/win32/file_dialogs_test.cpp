@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/win32/file_dialogs_win32.h"
+#include "platform/utf16_win32.h"
 
 namespace {
 
@@ -49,11 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"NoOffset", L"\0\0"s, 0, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::wstring workingFolder() {
+    std::wstring current(MAX_PATH, L'\0');
+    current.resize(GetCurrentDirectoryW(MAX_PATH, current.data()));
+    return current;
+}
+
 TEST(ChooserParameters, FromTheRecord) {
+    // The Windows folder is there on every system, and its path is short.
+    std::wstring windows(MAX_PATH, L'\0');
+    windows.resize(GetWindowsDirectoryW(windows.data(), MAX_PATH));
     FileChooserRecord record;
     record.filters = {{"*.SMC", "*.SMC"}, {"*.*", "*.*"}};
     record.filterIndex = 2;
-    record.initialDirectory = "C:\\Roms";
+    record.initialDirectory = tolvik::narrow(windows);
     record.title = "Add files...";
     record.multiSelect = true;
     record.fileMustExist = true;
@@ -62,7 +72,7 @@ TEST(ChooserParameters, FromTheRecord) {
     // Pairs of shown text and pattern, each terminated, and an empty text after the last.
     EXPECT_EQ(std::wstring(p.lpstrFilter, 21), L"*.SMC\0*.SMC\0*.*\0*.*\0\0"s);
     EXPECT_EQ(p.nFilterIndex, 2u);
-    EXPECT_STREQ(p.lpstrInitialDir, L"C:\\Roms");
+    EXPECT_EQ(std::wstring(p.lpstrInitialDir), windows);
     EXPECT_STREQ(p.lpstrTitle, L"Add files...");
     EXPECT_EQ(p.lpstrDefExt, nullptr);
     EXPECT_EQ(p.Flags & (OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY),
@@ -88,6 +98,20 @@ TEST(ChooserParameters, FromTheRecord) {
     save.storeFilterIndex(record);
     EXPECT_EQ(record.filterIndex, 1);
     EXPECT_EQ(save.saveResult(), "Tolvik.ds.gba");
+}
+
+// A remembered folder the dialog cannot start in: it starts in the working folder instead.
+TEST(ChooserParameters, AFolderThatIsGoneOrTooLongGivesTheWorkingFolder) {
+    const std::string longFolder = "C:\\" + std::string(300, 'a');
+    for (const std::string& folder : {std::string("C:\\no such folder here"), longFolder, std::string()}) {
+        EXPECT_EQ(usableInitialFolder(folder), workingFolder()) << folder;
+    }
+    FileChooserRecord record;
+    record.initialDirectory = longFolder;
+    record.fileName = std::string(300, 'b') + ".gba";
+    FileDialogCall save(record, FileDialogKind::Save, nullptr);
+    EXPECT_EQ(std::wstring(save.parameters()->lpstrInitialDir), workingFolder());
+    EXPECT_EQ(save.parameters()->lpstrFile[0], L'\0') << "an initial name too long for the dialog is left out";
 }
 
 }  // namespace
