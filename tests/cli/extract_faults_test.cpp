@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/case_folding.h"
 #include "platform/file_system.h"
+#include "tests/common/platform_skips.h"
 
 namespace tolvik::cli::test {
 namespace {
@@ -126,6 +127,7 @@ TEST(ExtractFaults, SaysWhichRecordsOfTheFolderItReplaces) {
 // another run saved meanwhile. Here a build holds the lock while extract runs, and saves a record
 // of its own before letting go; both runs' records are in the file at the end.
 TEST(ExtractFaults, SavesUnderTheLockMergingWhatAnotherRunSaved) {
+    TOLVIK_SKIP_WITHOUT(Threads);
     TempFolder dir;
     const std::vector<Game> games = {{"EXTRACTED", bodyOf(1)}};
     writeFile(dir.file("one.gba"), imageOf(games));
@@ -157,6 +159,7 @@ TEST(ExtractFaults, SavesUnderTheLockMergingWhatAnotherRunSaved) {
 // claimed as its file is made, so neither run replaces a file of the other's, each file printed
 // holds the body of the game it was printed for, and the database holds every game of both.
 TEST(ExtractFaults, TwoRunsIntoOneFolderKeepEachOthersFiles) {
+    TOLVIK_SKIP_WITHOUT(Threads);
     TempFolder dir;
     constexpr int kGames = 400;
     std::vector<Game> first, second;
