@@ -22,10 +22,10 @@ declare -A groups=(
   # scripts/valgrind.sh, in a build folder scripts/test.sh made.
   [memcheck]="@build valgrind"
   # scripts/test-windows.sh and compare-windows.sh: the mingw-w64 cross build (GoogleTest from
-  # its sources), Wine with its own fonts (only recommended by libwine), and a private X display
-  # with a window manager for the window's tests.
+  # its sources), Wine with its own fonts (only recommended by libwine) and a Japanese one, and a
+  # private X display with a window manager for the window's tests.
   [windows]="cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest unicode-data
-             librsvg2-bin icoutils wine wine64 fonts-wine xvfb openbox"
+             librsvg2-bin icoutils wine wine64 fonts-wine fonts-ipafont-gothic xvfb openbox"
   # scripts/package-windows.sh: the zip and the NSIS installer, tried under Wine.
   [windows-package]="@windows nsis unzip xdotool"
   # scripts/web.sh: emscripten (its cross build takes GoogleTest from its sources), zlib's source

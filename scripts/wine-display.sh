@@ -39,7 +39,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 || true
 fi
 # Debian's Wine does not load its own fonts from where it installs them, so the dialog font
-# ("MS Sans Serif", which every Windows has) would fall back to a wider one. In the prefix's font
+# ("MS Shell Dlg 2", Tahoma on every Windows) would fall back to a wider one. In the prefix's font
 # folder Wine finds them. They come with fonts-wine; libwine leaves the folder empty.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 if [ ! -e "$fonts/sserife.fon" ]; then
@@ -51,5 +51,13 @@ if [ ! -e "$fonts/sserife.fon" ]; then
     echo "wine-display: /usr/share/wine/fonts is empty (Debian's fonts-wine fills it);" \
          "the dialogs get another font" >&2
   fi
+fi
+# A Japanese font where Windows links one to its dialog font ("MS UI Gothic"), as on a system
+# that has one: names in Japanese then show as they would there, or as boxes where the program's
+# font takes no link.
+if ! grep -q '"MS UI Gothic"="IPAGothic"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ /d IPAGothic /f \
+    >/dev/null 2>&1 || true
+  wineserver -w
 fi
 "$@"

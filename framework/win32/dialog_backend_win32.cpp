@@ -48,6 +48,12 @@ bool isEdit(HWND control) {
     return lstrcmpiW(name, L"Edit") == 0;
 }
 
+bool isStatic(HWND control) {
+    wchar_t name[16] = {};
+    GetClassNameW(control, name, 16);
+    return lstrcmpiW(name, L"Static") == 0;
+}
+
 std::wstring clipboardText(HWND owner) {
     std::wstring text;
     if (!OpenClipboard(owner)) {
@@ -137,13 +143,21 @@ Win32DialogBackend::~Win32DialogBackend() {
         window_ = nullptr;
         DestroyWindow(window);
     }
+    if (linkedFont_ != nullptr) {
+        DeleteObject(linkedFont_);
+    }
 }
 
 void Win32DialogBackend::subclassControls() {
+    linkedFont_ = createLinkedFont(reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)));
     for (const res::ControlTemplate& control : template_.controls) {
         HWND handle = this->control(control.id);
         if (handle == nullptr) {
             continue;
+        }
+        if (linkedFont_ != nullptr &&
+            (control.kind == res::ControlKind::Edit || control.kind == res::ControlKind::ListBox)) {
+            SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(linkedFont_), FALSE);
         }
         if (control.kind == res::ControlKind::Edit) {
             SetWindowSubclass(handle, editProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
@@ -487,9 +501,19 @@ bool Win32DialogBackend::hasControl(int id) const {
 }
 
 void Win32DialogBackend::setText(int id, const std::string& text) {
-    if (HWND handle = control(id)) {
-        SetWindowTextW(handle, widen(text).c_str());
+    HWND handle = control(id);
+    if (handle == nullptr) {
+        return;
     }
+    const std::wstring wide = widen(text);
+    // A line the program writes takes the linked font only for text the template's font lacks,
+    // so its own captions keep the widths the layout was made for.
+    if (linkedFont_ != nullptr && isStatic(handle)) {
+        const bool beyondLatin1 = std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c > 0xFF; });
+        const auto dialogFont = static_cast<WPARAM>(SendMessageW(window_, WM_GETFONT, 0, 0));
+        SendMessageW(handle, WM_SETFONT, beyondLatin1 ? reinterpret_cast<WPARAM>(linkedFont_) : dialogFont, FALSE);
+    }
+    SetWindowTextW(handle, wide.c_str());
 }
 
 std::string Win32DialogBackend::text(int id) const {

@@ -84,6 +84,7 @@ private:
 
     const res::DialogTemplate& template_;
     HWND window_ = nullptr;
+    HFONT linkedFont_ = nullptr;  // the name controls' font: the dialog's size, kLinkedFace
     HWND parent_ = nullptr;
     std::map<int, std::wstring> rejected_;  // per edit
     std::map<int, int> byteLimits_;         // per edit: UTF-8 bytes, as the program stores the text

@@ -69,6 +69,16 @@ DWORD pushButtonStyles(uint32_t styles) {
 
 }  // namespace
 
+HFONT createLinkedFont(HFONT dialogFont) {
+    LOGFONTW linked{};
+    if (dialogFont == nullptr || GetObjectW(dialogFont, sizeof linked, &linked) == 0) {
+        return nullptr;
+    }
+    wcsncpy(linked.lfFaceName, kLinkedFace, LF_FACESIZE - 1);
+    linked.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    return CreateFontIndirectW(&linked);
+}
+
 Win32Styles dialogStyles(const res::DialogTemplate& dialogTemplate) {
     // DS_SETFONT: the font named in the template, not the system's. No DS_CENTER: the backend
     // centres the window itself, frame included, once it knows the frame's size.

@@ -21,6 +21,16 @@ Win32Styles dialogStyles(const res::DialogTemplate& dialogTemplate);
 Win32Styles controlStyles(const res::ControlTemplate& control);
 
 // The font the dialog is built with. The template's face, unless `faceOverride` names another.
+// The face of the controls that show names (the list, the edits, a line whose text the program
+// sets in a script the template's font lacks): the one Windows maps to its own dialog font with
+// font linking, so Japanese names show in a font that has them instead of as boxes. The dialog and
+// its captions keep the template's font, whose widths the layout was made for.
+inline constexpr wchar_t kLinkedFace[] = L"MS Shell Dlg 2";
+
+// A font of the dialog font's size in kLinkedFace; the caller deletes it. None when the dialog
+// font cannot be read.
+HFONT createLinkedFont(HFONT dialogFont);
+
 struct TemplateFont {
     std::wstring face;
     int pointSize;
