@@ -1,19 +1,27 @@
 // The catalogue's hot paths beside their peers: our CRC-32 beside zlib's on the same bytes, the
-// body CRC of a ROM in the page cache, and a database of a million lines loaded and saved, with
-// the load's peak memory beside the file's size.
+// body CRC of a ROM in the page cache, a database of a million lines loaded and saved, with the
+// load's peak memory beside the file's size, and the merged save a build makes (load, one game
+// stored, the save under the lock) beside a plain C pass that reads, parses, formats and flushes
+// the same file, at 100,000 and 1,000,000 lines, with both passes' peak memory.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,12 +113,14 @@ BENCHMARK(BM_BodyCrcOfCachedFile);
 
 constexpr uint32_t kDatabaseLines = 1000000;
 
-// A million lines as the builder writes them, one in eight with a patch text.
-const std::string& databaseText() {
-    static const std::string text = [] {
+// `lines` lines as the builder writes them, one in eight with a patch text.
+const std::string& databaseText(uint32_t lines = kDatabaseLines) {
+    static std::map<uint32_t, std::string> texts;
+    std::string& text = texts[lines];
+    if (text.empty()) {
         tolvik::GameDatabase database;
         std::mt19937 random(2);
-        for (uint32_t i = 1; i <= kDatabaseLines; ++i) {
+        for (uint32_t i = 1; i <= lines; ++i) {
             tolvik::GameRecord record;
             record.crc = static_cast<uint32_t>(random()) | 1;
             record.setName("Game number " + std::to_string(random() % 1000000) + " of the bench");
@@ -121,17 +131,20 @@ const std::string& databaseText() {
             if (i % 8 == 0) {
                 record.patchText = std::make_shared<std::string>("|1A0=EAEA,3C=00\n");
             }
-            database.records[record.crc] = record;
+            tolvik::storeGameRecord(database, record);
         }
-        return tolvik::formatDatabase(database);
-    }();
+        text = tolvik::formatDatabase(database);
+    }
     return text;
 }
 
-std::string databasePath() {
-    const auto path = (benchFolder() / tolvik::kDatabaseFileName).string();
+// The file of `lines` lines, written afresh; each size has a folder of its own.
+std::string databasePath(uint32_t lines = kDatabaseLines) {
+    const auto folder = benchFolder() / std::to_string(lines);
+    std::filesystem::create_directories(folder);
+    const auto path = (folder / tolvik::kDatabaseFileName).string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << databaseText();
+    out << databaseText(lines);
     return path;
 }
 
@@ -141,7 +154,7 @@ void BM_LoadDatabase(benchmark::State& state) {
     for (auto _ : state) {
         auto database = std::make_unique<tolvik::GameDatabase>();
         tolvik::loadDatabase(*database, path);
-        records = database->records.size();
+        records = database->size();
         benchmark::DoNotOptimize(records);
         // Freeing the records is not part of the load.
         state.PauseTiming();
@@ -154,7 +167,7 @@ void BM_LoadDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
 
-// Our line reader alone, without the map, to set beside the sscanf peer below.
+// Our line reader alone, to set beside the sscanf peer below.
 void BM_ParseDatabaseLines(benchmark::State& state) {
     const std::string_view text = databaseText();
     for (auto _ : state) {
@@ -204,16 +217,15 @@ void BM_SaveDatabase(benchmark::State& state) {
     tolvik::GameDatabase database;
     tolvik::parseDatabase(database, databaseText());
     std::mt19937 random(3);
-    auto changed = database.records.begin();
+    const std::vector<tolvik::GameRecord> known = database.records();
     for (int64_t i = 0; i < state.range(0); ++i) {
-        tolvik::RomEntry entry;
-        entry.record.crc = static_cast<uint32_t>(random()) | 1;
-        entry.record.setName("A new game " + std::to_string(i));
-        tolvik::storeGameRecord(database, entry);
-        std::advance(changed, 1000);
-        entry.record = changed->second;
-        entry.record.setName("Renamed " + std::to_string(i));
-        tolvik::storeGameRecord(database, entry);
+        tolvik::GameRecord added;
+        added.crc = static_cast<uint32_t>(random()) | 1;
+        added.setName("A new game " + std::to_string(i));
+        tolvik::storeGameRecord(database, added);
+        tolvik::GameRecord renamed = known[static_cast<std::size_t>(i + 1) * 1000];
+        renamed.setName("Renamed " + std::to_string(i));
+        tolvik::storeGameRecord(database, renamed);
     }
     const auto path = (benchFolder() / "saved.dat").string();
     for (auto _ : state) {
@@ -222,30 +234,164 @@ void BM_SaveDatabase(benchmark::State& state) {
             break;
         }
     }
-    state.counters["records"] = static_cast<double>(database.records.size());
+    state.counters["records"] = static_cast<double>(database.size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(databaseText().size()));
 }
 BENCHMARK(BM_SaveDatabase)->ArgName("changes")->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// The peak resident size of this process so far, in kilobytes.
-long peakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
+// ----- the merged save beside a plain C pass
+
+// What a build does with its database: the file loaded, its snapshot taken, the one game of the
+// build stored as a new record, and the merged save under the lock (flushed to the device).
+bool mergedSave(const std::string& path) {
+    tolvik::GameDatabase database;
+    if (tolvik::loadDatabase(database, path) != tolvik::DatabaseLoad::Loaded) {
+        return false;
     }
-    return -1;
+    const tolvik::DatabaseSnapshot asLoaded = tolvik::snapshotOf(database);
+    tolvik::GameRecord built;
+    built.crc = 0x00C0FFEE;
+    built.setName("The game just built");
+    tolvik::storeGameRecord(database, built);
+    return tolvik::saveDatabaseMerged(database, asLoaded, path).outcome == tolvik::DatabaseSave::Saved;
 }
 
-// Peak memory of a load, beside the file's size: this program run again to load the file and
-// nothing else, its peak resident size after the load less its peak before it.
-long peakKilobytesOfLoad(const std::string& path, bool withSnapshot) {
-    const std::string report = (benchFolder() / "peak.txt").string();
-    std::vector<std::string> args = {withSnapshot ? "--load-database-and-snapshot" : "--load-database-only",
-                                     path, report};
+// The peer, as a small C program would do it: fgets line by line into an array of records
+// (strtoul for the numbers, the patch text copied), then fprintf of every record into a new file
+// beside it, fflush, fsync and a rename over the old one.
+struct CRecord {
+    unsigned long crc, numbers[6];
+    char name[32];
+    char* patch;
+};
+
+bool cPass(const char* path, const char* temporary) {
+    FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        return false;
+    }
+    std::size_t count = 0;
+    std::size_t room = 1024;
+    auto* records = static_cast<CRecord*>(std::malloc(room * sizeof(CRecord)));
+    static char line[16384];
+    while (std::fgets(line, sizeof line, in)) {
+        char* end = line + std::strcspn(line, "\r\n");
+        *end = '\0';
+        char* p = nullptr;
+        const unsigned long crc = std::strtoul(line, &p, 16);
+        if (crc == 0) {
+            continue;
+        }
+        if (count == room) {
+            room *= 2;
+            records = static_cast<CRecord*>(std::realloc(records, room * sizeof(CRecord)));
+        }
+        CRecord* r = &records[count++];
+        std::memset(r, 0, sizeof *r);
+        r->crc = crc;
+        if (*p == '|') {
+            const std::size_t length = std::strcspn(p + 1, "|");
+            std::memcpy(r->name, p + 1, length < 31 ? length : 31);
+            p += 1 + length;
+            for (int i = 0; i < 6 && *p == '|'; ++i) {
+                char* after = nullptr;
+                r->numbers[i] = std::strtoul(p + 1, &after, 16);
+                if (after == p + 1) {
+                    break;
+                }
+                p = after;
+            }
+        }
+        const char* bar = std::strrchr(line, '|');
+        if (bar && std::strchr(bar, '=')) {
+            r->patch = ::strdup(bar);
+        }
+    }
+    std::fclose(in);
+    FILE* out = std::fopen(temporary, "wb");
+    bool ok = out != nullptr;
+    for (std::size_t i = 0; ok && i < count; ++i) {
+        const CRecord* r = &records[i];
+        ok = std::fprintf(out, "%08lX|%s|%lX|%lX|%lX|%lX|%lX|%lX%s\r\n", r->crc, r->name, r->numbers[0],
+                          r->numbers[1], r->numbers[2], r->numbers[3], r->numbers[4], r->numbers[5],
+                          r->patch ? r->patch : "") > 0;
+    }
+    ok = out && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && ok;
+    ok = out && std::fclose(out) == 0 && ok;
+    ok = ok && std::rename(temporary, path) == 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::free(records[i].patch);
+    }
+    std::free(records);
+    return ok;
+}
+
+double secondsOf(const std::function<bool()>& pass, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = pass() && ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration runs both passes on a fresh copy of the file, so the two meet the same machine;
+// the time reported is the merged save's, and `vs_C` its ratio to the C pass in the same run.
+// The run at 1,000,000 lines also makes a merged save of 100,000 lines in each iteration, for
+// `vs_100k`: how much longer ten times the lines take, measured in the same moments.
+void BM_MergedSave(benchmark::State& state) {
+    const auto lines = static_cast<uint32_t>(state.range(0));
+    const std::string path = databasePath(lines);
+    const std::string temporary = path + ".c-pass";
+    const bool scaling = lines == 1000000;
+    const std::string smallPath = scaling ? databasePath(100000) : std::string();
+    double ours = 0;
+    double theirs = 0;
+    double small = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        databasePath(lines);
+        const double seconds = secondsOf([&] { return mergedSave(path); }, ok);
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        databasePath(lines);
+        theirs += secondsOf([&] { return cPass(path.c_str(), temporary.c_str()); }, ok);
+        if (scaling) {
+            databasePath(100000);
+            small += secondsOf([&] { return mergedSave(smallPath); }, ok);
+        }
+    }
+    if (!ok) {
+        state.SkipWithError("a pass failed");
+        return;
+    }
+    state.counters["C_ms"] = theirs / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["vs_C"] = ours / theirs;
+    if (scaling) {
+        state.counters["vs_100k"] = ours / small;
+    }
+    state.counters["file_MB"] = static_cast<double>(databaseText(lines).size()) / 1e6;
+}
+BENCHMARK(BM_MergedSave)
+    ->ArgName("lines")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// ----- peak memory, in a child process each
+
+// The peak resident size of this process so far, in kilobytes.
+long peakKilobytes() {
+    struct rusage usage {};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
+}
+
+struct Peak {
+    long before = -1;  // at the child's start
+    long after = -1;
+};
+
+// Runs this program again with `args`; true when it exits with 0.
+bool runSelf(std::vector<std::string> args) {
     std::vector<char*> argv = {const_cast<char*>("/proc/self/exe")};
     for (auto& arg : args) {
         argv.push_back(arg.data());
@@ -253,26 +399,57 @@ long peakKilobytesOfLoad(const std::string& path, bool withSnapshot) {
     argv.push_back(nullptr);
     pid_t child = 0;
     if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
+        return false;
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// On Linux a process's ru_maxrss keeps the high-water mark of the address space it was started
+// from across the exec, which here is this large benchmark process. So the child that measures
+// is started by a small one in between (kFresh), whose own address space is that of a new program.
+constexpr const char* kFresh = "--fresh";
+
+// This program run again with `mode` on the file: its peak resident size at the start and after.
+Peak peakOfChild(const char* mode, const std::string& path) {
+    const std::string report = (benchFolder() / "peak.txt").string();
+    Peak peak;
+    if (runSelf({kFresh, mode, path, report})) {
+        std::ifstream(report) >> peak.before >> peak.after;
     }
-    long before = -1;
-    long after = -1;
-    std::ifstream(report) >> before >> after;
-    return before < 0 || after < 0 ? -1 : after - before;
+    return peak;
+}
+
+constexpr const char* kLoadOnly = "--load-database-only";
+constexpr const char* kLoadAndSnapshot = "--load-database-and-snapshot";
+constexpr const char* kMergedSave = "--merged-save";
+constexpr const char* kCPass = "--c-pass";
+
+// The child's work for each mode.
+bool runChild(std::string_view mode, const std::string& path) {
+    if (mode == kMergedSave) {
+        return mergedSave(path);
+    }
+    if (mode == kCPass) {
+        return cPass(path.c_str(), (path + ".c-pass").c_str());
+    }
+    tolvik::GameDatabase database;
+    const bool loaded = tolvik::loadDatabase(database, path) == tolvik::DatabaseLoad::Loaded;
+    if (mode == kLoadAndSnapshot) {
+        benchmark::DoNotOptimize(tolvik::snapshotOf(database).fileDigest);
+    }
+    return loaded;
 }
 
 // range(0) 1: the load as the window and tolvik-cli build make it, with the snapshot their merged
-// save compares with.
+// save compares with. The peak after the load less the peak before it.
 void BM_LoadDatabasePeakMemory(benchmark::State& state) {
     const std::string path = databasePath();
     long peak = 0;
     for (auto _ : state) {
-        peak = peakKilobytesOfLoad(path, state.range(0) != 0);
-        if (peak < 0) {
+        const Peak child = peakOfChild(state.range(0) != 0 ? kLoadAndSnapshot : kLoadOnly, path);
+        peak = child.after - child.before;
+        if (child.before < 0 || child.after < 0) {
             state.SkipWithError("the load run failed");
             break;
         }
@@ -289,19 +466,58 @@ BENCHMARK(BM_LoadDatabasePeakMemory)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The whole merged save's peak resident size (ru_maxrss) over the file's size, as a process of
+// its own (`peak_over_file`, and `growth_over_file` for the part above what the child held at its
+// start), beside the C pass's.
+void BM_MergedSavePeakMemory(benchmark::State& state) {
+    const auto lines = static_cast<uint32_t>(state.range(0));
+    const std::string path = databasePath(lines);
+    Peak ours;
+    Peak theirs;
+    for (auto _ : state) {
+        databasePath(lines);
+        ours = peakOfChild(kMergedSave, path);
+        databasePath(lines);
+        theirs = peakOfChild(kCPass, path);
+        if (ours.after < 0 || theirs.after < 0) {
+            state.SkipWithError("a pass failed");
+            break;
+        }
+    }
+    const double file = static_cast<double>(databaseText(lines).size());
+    const auto mb = [](long kilobytes) { return static_cast<double>(kilobytes) * 1024 / 1e6; };
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["peak_MB"] = mb(ours.after);
+    state.counters["peak_over_file"] = mb(ours.after) * 1e6 / file;
+    state.counters["growth_over_file"] = mb(ours.after - ours.before) * 1e6 / file;
+    state.counters["C_peak_MB"] = mb(theirs.after);
+}
+BENCHMARK(BM_MergedSavePeakMemory)
+    ->ArgName("lines")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool snapshot = argc == 4 && std::string_view(argv[1]) == "--load-database-and-snapshot";
-    if (snapshot || (argc == 4 && std::string_view(argv[1]) == "--load-database-only")) {
+    const auto childMode = [&] {
+        for (const char* mode : {kLoadOnly, kLoadAndSnapshot, kMergedSave, kCPass}) {
+            if (argc == 4 && std::string_view(argv[1]) == mode) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (argc == 5 && std::string_view(argv[1]) == kFresh) {
+        return runSelf({argv[2], argv[3], argv[4]}) ? 0 : 1;
+    }
+    if (childMode()) {
         const long before = peakKilobytes();
-        tolvik::GameDatabase database;
-        const bool loaded = tolvik::loadDatabase(database, argv[2]) == tolvik::DatabaseLoad::Loaded;
-        const tolvik::DatabaseSnapshot asLoaded =
-            snapshot ? tolvik::snapshotOf(database) : tolvik::DatabaseSnapshot();
-        benchmark::DoNotOptimize(asLoaded.lines.size());
+        const bool done = runChild(argv[1], argv[2]);
         std::ofstream(argv[3]) << before << " " << peakKilobytes() << "\n";
-        return loaded ? 0 : 1;
+        return done ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

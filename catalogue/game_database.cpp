@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -38,7 +35,16 @@ unsigned char foldCase(char c) {
 
 }  // namespace
 
-std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnded) {
+namespace {
+
+// A line's fields without the copy of its patch text, which stays a view into the line.
+struct ParsedLine {
+    GameRecord fields;
+    std::string_view patch;
+    bool lineEnded = true;
+};
+
+bool parseLine(std::string_view line, bool lineEnded, ParsedLine& parsed) {
     // A NUL byte ends the line: names and patch texts are C strings, so nothing after it could be
     // written back.
     if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
@@ -47,9 +53,10 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
     }
     const auto crc = scanHex(line);
     if (!crc || crc->value == 0) {
-        return std::nullopt;
+        return false;
     }
-    GameRecord record;
+    GameRecord& record = parsed.fields;
+    record = GameRecord();
     record.crc = crc->value;
 
     std::array<uint32_t, kNumberFields> numbers{};
@@ -73,28 +80,294 @@ std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnde
     }
     storeNumbers(record, numbers);
 
+    parsed.patch = {};
     const auto lastBar = line.rfind('|');
     if (lastBar != std::string_view::npos && line.find('=', lastBar) != std::string_view::npos) {
-        std::string tail(line.substr(lastBar));
-        if (lineEnded) {
+        parsed.patch = line.substr(lastBar);
+    }
+    parsed.lineEnded = lineEnded;
+    return true;
+}
+
+}  // namespace
+
+std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnded) {
+    ParsedLine parsed;
+    if (!parseLine(line, lineEnded, parsed)) {
+        return std::nullopt;
+    }
+    if (!parsed.patch.empty()) {
+        std::string tail(parsed.patch);
+        if (parsed.lineEnded) {
             tail.push_back('\n');
         }
-        record.patchText = std::make_shared<std::string>(std::move(tail));
+        parsed.fields.patchText = std::make_shared<std::string>(std::move(tail));
     }
-    return record;
+    return std::move(parsed.fields);
 }
 
 namespace {
 
+// printf's "%X", or "%08X" with `minDigits` 8, at `out`; gives the end. Written by hand, as a
+// save formats seven numbers a line and snprintf's format parsing would be most of the cost of
+// writing a large file.
+char* putHex(char* out, uint32_t value, int minDigits = 1) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    for (int pad = count; pad < minDigits; ++pad) {
+        *out++ = '0';
+    }
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
+}
+
+// `patch` as a record holds it: from its '|', with or without the LF its line was read with.
+void appendDatabaseLine(std::string& line, const GameHeaderFields& record, std::string_view patch) {
+    // The fields before the patch, at most 8 + 1 + 31 + 6 × 9 bytes, put together here first.
+    char fields[8 + 1 + kNameFieldSize + 6 * 9];
+    char* out = putHex(fields, record.crc, 8);
+    *out++ = '|';
+    const std::size_t nameLength = std::find(record.name, record.name + kNameFieldSize, '\0') - record.name;
+    out = std::copy_n(record.name, nameLength, out);
+    for (const uint32_t number :
+         {record.flags, record.evenMoreSettings, record.autoscrollAddress, record.autoscrollAddress2,
+          static_cast<uint32_t>(record.autoscrollScale), static_cast<uint32_t>(record.autoscrollOffset)}) {
+        *out++ = '|';
+        out = putHex(out, number);
+    }
+    line.append(fields, static_cast<std::size_t>(out - fields));
+    // On disk every line ends in CR LF, and a text from a last line without an end still gets one
+    // so the next record starts a line of its own.
+    if (!patch.empty() && patch.back() == '\n') {
+        patch.remove_suffix(1);
+    }
+    line.append(patch);
+    line.append("\r\n");
+}
+
+std::string_view patchOf(const GameRecord& record) {
+    return record.patchText ? std::string_view(*record.patchText) : std::string_view();
+}
+
+void appendDatabaseLine(std::string& line, const GameRecord& record) {
+    appendDatabaseLine(line, record, patchOf(record));
+}
+
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr uint64_t kMostRecordsReservedFor = uint64_t{1} << 20;
 // How much of the text's start is looked at for its line ends: far more than any line this
 // program writes, little enough to hold while deciding.
 constexpr std::size_t kLineEndProbe = std::size_t{1} << 20;
+// The first byte of a line a later line of the same CRC replaced; a kept line starts with a digit.
+constexpr char kDeadMark = '#';
+// A kept line: eight digits of CRC, '|', the name up to the next '|'.
+constexpr std::size_t kNameStart = 9;
+
+std::string_view lineAt(std::string_view text, uint64_t offset) {
+    const std::size_t start = static_cast<std::size_t>(offset);
+    return text.substr(start, text.find('\n', start) + 1 - start);
+}
+
+std::string_view nameOfLine(std::string_view line) {
+    return line.substr(kNameStart, line.find('|', kNameStart) - kNameStart);
+}
+
+uint32_t crcOfLine(std::string_view line) {
+    uint32_t crc = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = line[i];
+        crc = (crc << 4) | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return crc;
+}
+
+// Where records stand in a saved file: by name, as _stricmp compares them, equal names by CRC.
+struct SortKey {
+    std::string_view name;
+    uint32_t crc;
+};
+
+bool before(const SortKey& a, const SortKey& b) {
+    const int names = compareNamesIgnoringCase(a.name, b.name);
+    return names != 0 ? names < 0 : a.crc < b.crc;
+}
+
+SortKey keyOf(const GameRecord& record) {
+    return {record.nameView(), record.crc};
+}
 
 }  // namespace
 
+// ----- the records
+
+namespace {
+
+// Stable, so lines of one CRC stay in the order they were read. Two passes of 16 bits: linear,
+// where a comparison sort of a million lines would take longer than reading them.
+template <typename Line>
+void sortByCrc(std::vector<Line>& lines) {
+    std::vector<Line> other(lines.size());
+    std::vector<std::size_t> starts(std::size_t{1} << 16);
+    for (const int shift : {0, 16}) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Line& line : lines) {
+            ++starts[(line.crc >> shift) & 0xFFFF];
+        }
+        std::size_t at = 0;
+        for (std::size_t& start : starts) {
+            at += std::exchange(start, at);
+        }
+        for (const Line& line : lines) {
+            other[starts[(line.crc >> shift) & 0xFFFF]++] = line;
+        }
+        lines.swap(other);
+    }
+}
+
+}  // namespace
+
+const GameDatabase::Line* GameDatabase::lineOf(uint32_t crc) const {
+    const auto found = std::lower_bound(index_.begin(), index_.end(), crc,
+                                        [](const Line& line, uint32_t key) { return line.crc < key; });
+    return found != index_.end() && found->crc == crc ? &*found : nullptr;
+}
+
+GameRecord GameDatabase::recordOfLine(uint64_t offset) const {
+    std::string_view line = lineAt(lines_, offset);
+    line.remove_suffix(2);  // the CR LF the line was given
+    const bool ended = !std::binary_search(unended_.begin(), unended_.end(), offset);
+    // A kept line always reads: it was written from a record read from a line.
+    return parseDatabaseLine(line, ended).value_or(GameRecord());
+}
+
+void GameDatabase::appendLine(const GameRecord& fields, std::string_view patch, bool lineEnded) {
+    const uint64_t offset = lines_.size();
+    appendDatabaseLine(lines_, fields, patch);
+    if (linesInOrder_) {
+        const SortKey key = keyOf(fields);
+        linesInOrder_ = index_.empty() || before({lastName_, index_.back().crc}, key);
+        lastName_.assign(key.name);
+    }
+    index_.push_back({fields.crc, offset});
+    if (!lineEnded && !patch.empty()) {
+        unended_.push_back(offset);
+    }
+}
+
+void GameDatabase::sealIndex() {
+    sortByCrc(index_);
+    // Of lines with the same CRC the last one read counts.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < index_.size(); ++i) {
+        if (i + 1 < index_.size() && index_[i + 1].crc == index_[i].crc) {
+            lines_[static_cast<std::size_t>(index_[i].offset)] = kDeadMark;
+            ++deadLines_;
+        } else {
+            index_[kept++] = index_[i];
+        }
+    }
+    index_.resize(kept);
+}
+
+void GameDatabase::takeLinesOf(GameDatabase&& read) {
+    for (const Line& line : read.index_) {
+        held_.erase(line.crc);  // the line read later wins
+        erased_.erase(line.crc);
+    }
+    if (lines_.empty()) {
+        lines_ = std::move(read.lines_);
+        index_ = std::move(read.index_);
+        deadLines_ = read.deadLines_;
+        unended_ = std::move(read.unended_);
+        linesInOrder_ = read.linesInOrder_;
+        lastName_ = std::move(read.lastName_);
+        textDigest_ = read.textDigest_;
+        return;
+    }
+    // A second text: its lines go after the first's, and the save sorts them all.
+    const uint64_t base = lines_.size();
+    lines_ += read.lines_;
+    for (const Line& line : read.index_) {
+        index_.push_back({line.crc, base + line.offset});
+    }
+    for (const uint64_t offset : read.unended_) {
+        unended_.push_back(base + offset);
+    }
+    deadLines_ += read.deadLines_;
+    linesInOrder_ = false;
+    textDigest_.reset();
+    sealIndex();
+}
+
+std::size_t GameDatabase::size() const {
+    std::size_t added = 0;
+    for (const auto& [crc, record] : held_) {
+        added += lineOf(crc) ? 0 : 1;
+    }
+    return index_.size() - erased_.size() + added;
+}
+
+std::vector<GameRecord> GameDatabase::records() const {
+    std::vector<GameRecord> all;
+    all.reserve(size());
+    for (const Line& line : index_) {
+        if (!held_.count(line.crc) && !erased_.count(line.crc)) {
+            all.push_back(recordOfLine(line.offset));
+        }
+    }
+    for (const auto& [crc, record] : held_) {
+        all.push_back(record);
+    }
+    std::sort(all.begin(), all.end(), [](const GameRecord& a, const GameRecord& b) { return a.crc < b.crc; });
+    return all;
+}
+
+bool GameDatabase::erase(uint32_t crc) {
+    const bool held = held_.erase(crc) > 0;
+    if (lineOf(crc)) {
+        return erased_.insert(crc).second || held;
+    }
+    return held;
+}
+
+const GameRecord* GameDatabase::find(uint32_t crc) {
+    if (const auto found = held_.find(crc); found != held_.end()) {
+        return &found->second;
+    }
+    const Line* line = erased_.count(crc) ? nullptr : lineOf(crc);
+    if (!line) {
+        return nullptr;
+    }
+    return &held_.emplace(crc, recordOfLine(line->offset)).first->second;
+}
+
+void GameDatabase::store(const GameRecord& record) {
+    held_.insert_or_assign(record.crc, record);
+    erased_.erase(record.crc);
+}
+
+const GameRecord* findGameRecord(GameDatabase& database, uint32_t crc) {
+    return database.find(crc);
+}
+
+void storeGameRecord(GameDatabase& database, const RomEntry& entry) {
+    database.store(entry.record);
+}
+
+void storeGameRecord(GameDatabase& database, const GameRecord& record) {
+    database.store(record);
+}
+
+// ----- reading
+
 void DatabaseTextReader::feed(std::string_view bytes) {
+    digest_.add(bytes);
+    fed_ += bytes.size();
     if (skipLf_ && !bytes.empty()) {
         skipLf_ = false;
         if (bytes.front() == '\n') {
@@ -164,9 +437,7 @@ void DatabaseTextReader::takeLines(std::string_view& text, bool atEnd) {
         } else if (!atEnd) {
             skipLf_ = true;
         }
-        if (auto record = parseDatabaseLine(line, true)) {
-            enter(std::move(*record));
-        }
+        enter(line, true);
         text.remove_prefix(next);
     }
 }
@@ -182,43 +453,52 @@ void DatabaseTextReader::finish(GameDatabase& database) {
         if (ended) {
             text.remove_suffix(1);
         }
-        if (auto record = parseDatabaseLine(text, ended)) {
-            enter(std::move(*record));
-        }
+        enter(text, ended);
     }
     pending_.clear();
-    if (database.records.empty()) {
-        database.records.swap(read_.records);
-        database.entryOrder.swap(read_.entryOrder);
-        return;
-    }
-    for (auto& [crc, record] : read_.records) {
-        database.records.insert_or_assign(crc, std::move(record));
-    }
-    // Some may be there twice now; the save then finds that and sorts everything.
-    database.entryOrder.insert(database.entryOrder.end(), read_.entryOrder.begin(), read_.entryOrder.end());
+    read_.sealIndex();
+    read_.textDigest_ = digest_.value();
+    database.takeLinesOf(std::move(read_));
     read_ = GameDatabase();
+    digest_ = TextDigest();
+    fed_ = 0;
 }
 
 void DatabaseTextReader::expectBytes(uint64_t size) {
-    // No line this program writes is shorter than 24 bytes; the cap keeps a huge file of blank
-    // lines from costing more than a modest table.
-    const uint64_t lines = std::min<uint64_t>(size / 24, kMostRecordsReservedFor);
-    read_.records.reserve(static_cast<std::size_t>(lines));
-    read_.entryOrder.reserve(static_cast<std::size_t>(lines));
+    expected_ = size;
 }
 
-void DatabaseTextReader::enter(GameRecord&& record) {
-    // Straight into the map: a later line with the same CRC replaces the record and keeps its
-    // place in the order.
-    const uint32_t crc = record.crc;
-    if (read_.records.insert_or_assign(crc, std::move(record)).second) {
-        read_.entryOrder.push_back(crc);
+template <typename Container>
+void DatabaseTextReader::makeRoom(Container& container, std::size_t more) {
+    const std::size_t size = container.size();
+    if (container.capacity() - size >= more) {
+        return;
     }
+    // Grown at once to what the whole text will need, judged from the part read so far, rather than
+    // by doubling: copying a large buffer into one twice its size is what would set the peak memory
+    // of loading a large file. A little over, so that the judgement is seldom short.
+    std::size_t room = size + more + size / 2;
+    if (fed_ > 0 && expected_ > fed_) {
+        const double ahead = static_cast<double>(expected_) / static_cast<double>(fed_);
+        room = std::max(room, static_cast<std::size_t>(static_cast<double>(size) * ahead * 1.04) + 4096);
+    }
+    container.reserve(std::max<std::size_t>(room, 4096));
+}
+
+void DatabaseTextReader::enter(std::string_view line, bool lineEnded) {
+    ParsedLine parsed;
+    if (!parseLine(line, lineEnded, parsed)) {
+        return;
+    }
+    // The line as a save writes it is at most this long: 8 + 1 + 31 + 6 × 9 + the patch + CR LF.
+    makeRoom(read_.lines_, 96 + parsed.patch.size());
+    makeRoom(read_.index_, 1);
+    read_.appendLine(parsed.fields, parsed.patch, parsed.lineEnded);
 }
 
 void parseDatabase(GameDatabase& database, std::string_view text) {
     DatabaseTextReader reader;
+    reader.expectBytes(text.size());
     reader.feed(text);
     reader.finish(database);
 }
@@ -278,46 +558,7 @@ std::string describeDatabaseLoad(DatabaseLoad load, const std::string& path) {
     return {};
 }
 
-namespace {
-
-// printf's "%X", or "%08X" with `minDigits` 8: written by hand, as a save formats seven numbers a
-// line and snprintf's format parsing would be most of the cost of writing a large file.
-void appendHex(std::string& text, uint32_t value, int minDigits = 1) {
-    char digits[8];
-    int count = 0;
-    do {
-        digits[count++] = "0123456789ABCDEF"[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    for (int pad = count; pad < minDigits; ++pad) {
-        text.push_back('0');
-    }
-    while (count > 0) {
-        text.push_back(digits[--count]);
-    }
-}
-
-void appendDatabaseLine(std::string& line, const GameRecord& record) {
-    appendHex(line, record.crc, 8);
-    line.push_back('|');
-    line.append(record.nameView());
-    for (const uint32_t number :
-         {record.flags, record.evenMoreSettings, record.autoscrollAddress, record.autoscrollAddress2,
-          static_cast<uint32_t>(record.autoscrollScale), static_cast<uint32_t>(record.autoscrollOffset)}) {
-        line.push_back('|');
-        appendHex(line, number);
-    }
-    std::string_view patch = record.patchText ? std::string_view(*record.patchText) : std::string_view();
-    // The text keeps the LF its line was read with; on disk every line ends in CR LF, and a text
-    // from a last line without an end still gets one so the next record starts a line of its own.
-    if (!patch.empty() && patch.back() == '\n') {
-        patch.remove_suffix(1);
-    }
-    line.append(patch);
-    line.append("\r\n");
-}
-
-}  // namespace
+// ----- writing
 
 std::string formatDatabaseLine(const GameRecord& record) {
     std::string line;
@@ -352,110 +593,212 @@ int compareNamesIgnoringCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-// A record with its name, measured once: a save compares each name several times.
-struct Named {
-    const GameRecord* record;
-    std::string_view name;
+// The text of a save on its way out: into a string, or to a file in large writes, the kept lines
+// straight from the database's text.
+class LineOutput {
+  public:
+    explicit LineOutput(ByteSink* file = nullptr) : file_(file) {}
+
+    void lines(std::string_view text) {
+        if (file_ && text.size() >= kStraight) {
+            flush();
+            ok_ = ok_ && file_->write(text.data(), text.size());
+            return;
+        }
+        buffer_.append(text);
+        flushWhenFull();
+    }
+    void record(const GameRecord& record) {
+        appendDatabaseLine(buffer_, record);
+        flushWhenFull();
+    }
+    bool finish() {
+        flush();
+        return ok_;
+    }
+    std::string& text() { return buffer_; }
+
+  private:
+    static constexpr std::size_t kStraight = std::size_t{64} << 10;
+    static constexpr std::size_t kFull = std::size_t{1} << 20;
+    void flushWhenFull() {
+        if (file_ && buffer_.size() >= kFull) {
+            flush();
+        }
+    }
+    void flush() {
+        if (file_ && !buffer_.empty()) {
+            ok_ = ok_ && file_->write(buffer_.data(), buffer_.size());
+            buffer_.clear();
+        }
+    }
+
+    ByteSink* file_;
+    std::string buffer_;
+    bool ok_ = true;
 };
-
-Named named(const GameRecord& record) {
-    return {&record, record.nameView()};
-}
-
-bool inNameOrder(const Named& a, const Named& b) {
-    const int names = compareNamesIgnoringCase(a.name, b.name);
-    return names != 0 ? names < 0 : a.record->crc < b.record->crc;
-}
-
-// Every record once, in name order; empty when the entry order does not account for each record
-// exactly once.
-std::vector<Named> mergeInNameOrder(const GameDatabase& database) {
-    // The records of the entry order that are still in name order (usually all the loaded ones),
-    // and the others: added, renamed, or in a file that was not in order.
-    std::vector<Named> ordered;
-    std::vector<Named> others;
-    ordered.reserve(database.entryOrder.size());
-    for (const uint32_t crc : database.entryOrder) {
-        const auto found = database.records.find(crc);
-        if (found == database.records.end()) {
-            continue;  // removed since
-        }
-        const Named record = named(found->second);
-        if (ordered.empty() || inNameOrder(ordered.back(), record)) {
-            ordered.push_back(record);
-        } else {
-            others.push_back(record);
-        }
-    }
-    if (ordered.size() + others.size() != database.records.size()) {
-        return {};
-    }
-    std::sort(others.begin(), others.end(), inNameOrder);
-    std::vector<Named> merged;
-    merged.reserve(database.records.size());
-    std::merge(ordered.begin(), ordered.end(), others.begin(), others.end(), std::back_inserter(merged),
-               inNameOrder);
-    // A CRC entered twice shows as two neighbours that are the same record.
-    for (std::size_t i = 1; i < merged.size(); ++i) {
-        if (merged[i].record == merged[i - 1].record) {
-            return {};
-        }
-    }
-    return merged;
-}
-
-std::vector<Named> sortedInNameOrder(const GameDatabase& database) {
-    std::vector<Named> all;
-    all.reserve(database.records.size());
-    for (const auto& [crc, record] : database.records) {
-        all.push_back(named(record));
-    }
-    std::sort(all.begin(), all.end(), inNameOrder);
-    return all;
-}
 
 }  // namespace
 
-std::string formatDatabase(const GameDatabase& database) {
-    std::vector<Named> records = mergeInNameOrder(database);
-    if (records.size() != database.records.size()) {
-        records = sortedInNameOrder(database);
+struct DatabaseAccess {
+    // The held records whose lines differ from the ones read (or that were read from none), in
+    // the order they are written, and the lines they replace.
+    static std::vector<const GameRecord*> changes(const GameDatabase& database,
+                                                  std::vector<uint64_t>& replaced) {
+        std::vector<const GameRecord*> changed;
+        std::string scratch;
+        for (const auto& [crc, record] : database.held_) {
+            const GameDatabase::Line* line = database.lineOf(crc);
+            if (line) {
+                scratch.clear();
+                appendDatabaseLine(scratch, record);
+                if (scratch == lineAt(database.lines_, line->offset)) {
+                    continue;
+                }
+                replaced.push_back(line->offset);
+            }
+            changed.push_back(&record);
+        }
+        std::sort(changed.begin(), changed.end(),
+                  [](const GameRecord* a, const GameRecord* b) { return before(keyOf(*a), keyOf(*b)); });
+        return changed;
     }
-    std::size_t size = 0;
-    for (const Named& record : records) {
-        size += 48 + record.name.size();  // a line without a patch text, near enough
-    }
-    std::string text;
-    text.reserve(size + size / 8);
-    for (const Named& record : records) {
-        appendDatabaseLine(text, *record.record);
-    }
-    return text;
-}
 
-bool saveDatabase(const GameDatabase& database, const std::string& path) {
-    return writeFileAtomically(path, formatDatabase(database));
+    // Every record in name order. The lines read and not replaced are copied as they stand; the
+    // changed records go in between, merged when the lines are in order and sorted with them when
+    // not. Lines taken out are left out unless `keepErased` (a merge keeps what the file holds).
+    static bool write(const GameDatabase& database, LineOutput& out, bool keepErased) {
+        std::vector<uint64_t> skipped;
+        const std::vector<const GameRecord*> changed = changes(database, skipped);
+        if (!keepErased) {
+            for (const uint32_t crc : database.erased_) {
+                skipped.push_back(database.lineOf(crc)->offset);
+            }
+        }
+        std::sort(skipped.begin(), skipped.end());
+        if (database.linesInOrder_) {
+            mergeInOrder(database, changed, skipped, out);
+        } else {
+            sortAll(database, changed, skipped, out);
+        }
+        return out.finish();
+    }
+
+    static void mergeInOrder(const GameDatabase& database, const std::vector<const GameRecord*>& changed,
+                             const std::vector<uint64_t>& skipped, LineOutput& out) {
+        const std::string_view text = database.lines_;
+        auto nextChange = changed.begin();
+        auto nextSkip = skipped.begin();
+        std::size_t span = 0;  // the start of the lines not yet written
+        std::size_t at = 0;
+        // Once nothing is left to skip or put in between, the rest goes out as it is.
+        while (at < text.size() &&
+               (nextChange != changed.end() || nextSkip != skipped.end() || database.deadLines_ > 0)) {
+            const std::string_view line = lineAt(text, at);
+            const bool skip = nextSkip != skipped.end() && *nextSkip == at;
+            nextSkip += skip ? 1 : 0;
+            if (skip || line.front() == kDeadMark) {
+                out.lines(text.substr(span, at - span));
+                span = at + line.size();
+            } else if (nextChange != changed.end()) {
+                const SortKey key{nameOfLine(line), crcOfLine(line)};
+                for (; nextChange != changed.end() && before(keyOf(**nextChange), key); ++nextChange) {
+                    out.lines(text.substr(span, at - span));
+                    span = at;
+                    out.record(**nextChange);
+                }
+            }
+            at += line.size();
+        }
+        out.lines(text.substr(span));
+        for (; nextChange != changed.end(); ++nextChange) {
+            out.record(**nextChange);
+        }
+    }
+
+    static void sortAll(const GameDatabase& database, const std::vector<const GameRecord*>& changed,
+                        const std::vector<uint64_t>& skipped, LineOutput& out) {
+        struct Item {
+            SortKey key;
+            std::string_view line;  // or, when empty, the record
+            const GameRecord* record;
+        };
+        std::vector<Item> items;
+        items.reserve(database.index_.size() + changed.size());
+        const std::string_view text = database.lines_;
+        auto nextSkip = skipped.begin();
+        for (std::size_t at = 0; at < text.size();) {
+            const std::string_view line = lineAt(text, at);
+            const bool skip = nextSkip != skipped.end() && *nextSkip == at;
+            nextSkip += skip ? 1 : 0;
+            if (!skip && line.front() != kDeadMark) {
+                items.push_back({{nameOfLine(line), crcOfLine(line)}, line, nullptr});
+            }
+            at += line.size();
+        }
+        for (const GameRecord* record : changed) {
+            items.push_back({keyOf(*record), {}, record});
+        }
+        std::sort(items.begin(), items.end(),
+                  [](const Item& a, const Item& b) { return before(a.key, b.key); });
+        for (const Item& item : items) {
+            if (item.record) {
+                out.record(*item.record);
+            } else {
+                out.lines(item.line);
+            }
+        }
+    }
+
+    // The records a merge puts over the file as another run left it.
+    static std::vector<GameRecord> thisRunsRecords(const GameDatabase& database, bool everyRecord) {
+        if (everyRecord) {
+            return database.records();
+        }
+        std::vector<uint64_t> replaced;
+        std::vector<GameRecord> records;
+        for (const GameRecord* record : changes(database, replaced)) {
+            records.push_back(*record);
+        }
+        return records;
+    }
+
+    // Near enough the size of the text a save writes.
+    static std::size_t textSize(const GameDatabase& database) {
+        return database.lines_.size() + 64 * database.held_.size();
+    }
+
+    static const std::optional<uint64_t>& textDigest(const GameDatabase& database) {
+        return database.textDigest_;
+    }
+};
+
+std::string formatDatabase(const GameDatabase& database) {
+    LineOutput out;
+    out.text().reserve(DatabaseAccess::textSize(database));
+    DatabaseAccess::write(database, out, false);
+    return std::move(out.text());
 }
 
 namespace {
 
-// The digest of the record's line, formatted into `scratch` so that no line is allocated.
-uint64_t lineDigest(const GameRecord& record, std::string& scratch) {
-    scratch.clear();
-    appendDatabaseLine(scratch, record);
-    return std::hash<std::string_view>()(scratch);
+bool writeDatabase(const GameDatabase& database, const std::string& path, bool keepErased) {
+    AtomicFile file(path);
+    if (!file.open()) {
+        return false;
+    }
+    LineOutput out(&file);
+    return DatabaseAccess::write(database, out, keepErased) && file.commit();
 }
 
 }  // namespace
 
+bool saveDatabase(const GameDatabase& database, const std::string& path) {
+    return writeDatabase(database, path, false);
+}
+
 DatabaseSnapshot snapshotOf(const GameDatabase& database) {
-    DatabaseSnapshot snapshot;
-    snapshot.lines.reserve(database.records.size());
-    std::string scratch;
-    for (const auto& [crc, record] : database.records) {
-        snapshot.lines.emplace(crc, lineDigest(record, scratch));
-    }
-    return snapshot;
+    return {DatabaseAccess::textDigest(database)};
 }
 
 namespace {
@@ -484,6 +827,19 @@ FileLock lockDatabase(const std::string& path, std::chrono::milliseconds wait, b
     }
 }
 
+// The digest of the file's bytes; a missing file is an empty text. None when it cannot be read.
+std::optional<uint64_t> digestOfFile(const std::string& path) {
+    TextDigest digest;
+    const ReadOutcome outcome = readFileInPieces(path, [&](std::string_view piece) {
+        digest.add(piece);
+        return true;
+    });
+    if (outcome != ReadOutcome::Done && outcome != ReadOutcome::Missing) {
+        return std::nullopt;
+    }
+    return digest.value();
+}
+
 }  // namespace
 
 DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const DatabaseSnapshot& asLoaded,
@@ -497,6 +853,14 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
         result.message = "the database " + path + " is locked by another run of the program";
         return result;
     }
+    // The lines this database holds are the file's as its load read them; when the file still
+    // holds those bytes, putting this run's changes over it gives this database as it stands.
+    const bool fromThatFile =
+        asLoaded.fileDigest && asLoaded.fileDigest == DatabaseAccess::textDigest(database);
+    if (fromThatFile && digestOfFile(target) == asLoaded.fileDigest) {
+        result.outcome = writeDatabase(database, target, true) ? DatabaseSave::Saved : DatabaseSave::Failed;
+        return result;
+    }
     GameDatabase now;
     const DatabaseLoad load = loadDatabase(now, target);
     if (!maySaveOver(load)) {
@@ -504,29 +868,11 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
         result.message = describeDatabaseLoad(load, path);
         return result;
     }
-    std::string scratch;
-    for (const auto& [crc, record] : database.records) {
-        const auto found = asLoaded.lines.find(crc);
-        if (found == asLoaded.lines.end() || found->second != lineDigest(record, scratch)) {
-            if (now.records.insert_or_assign(crc, record).second) {
-                now.entryOrder.push_back(crc);
-            }
-        }
+    for (const GameRecord& record : DatabaseAccess::thisRunsRecords(database, !fromThatFile)) {
+        now.store(record);
     }
-    result.outcome =
-        writeFileAtomically(target, formatDatabase(now)) ? DatabaseSave::Saved : DatabaseSave::Failed;
+    result.outcome = writeDatabase(now, target, false) ? DatabaseSave::Saved : DatabaseSave::Failed;
     return result;
-}
-
-const GameRecord* findGameRecord(const GameDatabase& database, uint32_t crc) {
-    const auto found = database.records.find(crc);
-    return found == database.records.end() ? nullptr : &found->second;
-}
-
-void storeGameRecord(GameDatabase& database, const RomEntry& entry) {
-    if (database.records.insert_or_assign(entry.record.crc, entry.record).second) {
-        database.entryOrder.push_back(entry.record.crc);
-    }
 }
 
 }  // namespace tolvik

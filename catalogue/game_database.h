@@ -10,19 +10,59 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/game_record.h"
+#include "catalogue/text_digest.h"
 
 namespace tolvik {
 
-struct GameDatabase {
-    std::unordered_map<uint32_t, GameRecord> records;  // key == record.crc
-    // The CRCs in the order their records came in: the file's order (which is name order, as this
-    // program writes it), then each game storeGameRecord added. A save walks it to find the
-    // records still in name order and merges the others in, instead of sorting them all. Records
-    // entered some other way are found missing from it, and the save sorts everything.
-    std::vector<uint32_t> entryOrder;
+// The records. Those the file held stay as its lines, kept as one text in the form a save writes
+// them (CR LF each) with an index of CRC and offset, so that a large database costs little more
+// than its file and a save copies the lines it did not change; the records this run stored or
+// looked up are held whole beside them.
+class GameDatabase {
+  public:
+    // Records held, one per CRC.
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Every record, in CRC order; for tools and tests, as it makes each one whole.
+    std::vector<GameRecord> records() const;
+    // Takes the record out; false when there was none.
+    bool erase(uint32_t crc);
+
+    // The record held for `crc`. From here on the database keeps it whole, so that the patch text
+    // it shares with the entries made from it stays one text.
+    const GameRecord* find(uint32_t crc);
+    // Insert-or-update with a copy of `record` (the patch text shared, not copied).
+    void store(const GameRecord& record);
+
+  private:
+    friend class DatabaseTextReader;
+    friend struct DatabaseAccess;
+
+    struct Line {
+        uint32_t crc;
+        uint64_t offset;  // in lines_
+    };
+    const Line* lineOf(uint32_t crc) const;  // the latest line of `crc`, taken out or not
+    GameRecord recordOfLine(uint64_t offset) const;
+    void appendLine(const GameRecord& fields, std::string_view patch, bool lineEnded);
+    void sealIndex();
+    void takeLinesOf(GameDatabase&& read);
+
+    std::string lines_;
+    std::vector<Line> index_;  // by CRC, one per CRC: its latest line; earlier ones are marked dead
+    std::size_t deadLines_ = 0;
+    std::vector<uint64_t> unended_;  // lines read without a line end, whose patch text has no LF
+    bool linesInOrder_ = true;       // in the order a save writes them
+    std::string lastName_;           // of the last line, while they are in order
+    std::unordered_map<uint32_t, GameRecord> held_;
+    std::unordered_set<uint32_t> erased_;  // CRCs of lines taken out
+    // The digest of the text lines_ was read from, while it holds one text and nothing else; a
+    // database that was never read is that of an empty file.
+    std::optional<uint64_t> textDigest_ = TextDigest().value();
 };
 
 inline constexpr const char* kDatabaseFileName = "quorvane.dat";
@@ -32,13 +72,13 @@ inline constexpr const char* kDatabaseFileName = "quorvane.dat";
 // file's last line had none). No value for a line that is skipped.
 std::optional<GameRecord> parseDatabaseLine(std::string_view line, bool lineEnded = true);
 
-// Reads the file's text piece by piece as it arrives, so that memory grows with the records found
-// and not with the file: a file of a billion blank lines costs nothing. A UTF-8 byte-order mark at
-// the start is skipped. Lines end in LF (a CR before it dropped) or, in a file whose first
-// mebibyte holds CRs and no LF, in CR, CR LF or LF.
+// Reads the file's text piece by piece as it arrives, so that memory grows with the lines of
+// records found and not with the file: a file of a billion blank lines costs nothing. A UTF-8
+// byte-order mark at the start is skipped. Lines end in LF (a CR before it dropped) or, in a file
+// whose first mebibyte holds CRs and no LF, in CR, CR LF or LF.
 class DatabaseTextReader {
   public:
-    // Makes room for the records of a text of `size` bytes ahead, within a bound.
+    // The size of the whole text, so that room is made for its lines at once and not by doubling.
     void expectBytes(uint64_t size);
     void feed(std::string_view bytes);
     // Takes the last line, which may have no line end, and enters every record read into
@@ -48,10 +88,15 @@ class DatabaseTextReader {
   private:
     enum class LineEnd { Unknown, Lf, Cr };
     void takeLines(std::string_view& text, bool atEnd);
-    void enter(GameRecord&& record);
+    void enter(std::string_view line, bool lineEnded);
+    template <typename Container>
+    void makeRoom(Container& container, std::size_t more);
 
     GameDatabase read_;    // the records so far, each entered as its line is read
     std::string pending_;  // the start of a line whose end has not arrived yet
+    TextDigest digest_;
+    uint64_t expected_ = 0;  // bytes of the whole text, when told
+    uint64_t fed_ = 0;
     LineEnd lineEnd_ = LineEnd::Unknown;
     bool started_ = false;  // the byte-order mark was looked for
     bool skipLf_ = false;   // the last piece ended in a CR that may be half of a CR LF
@@ -84,11 +129,12 @@ std::string formatDatabase(const GameDatabase& database);
 // Safe write; false (and the old file intact) when it could not be written whole.
 bool saveDatabase(const GameDatabase& database, const std::string& path);
 
-// The records as a run found them, to tell at its save which ones the run added or changed: per
-// CRC a 64-bit digest of the record's line as it would be written, which keeps a large database's
-// snapshot at a few bytes a record instead of a copy of its text.
+// What a run's merged save compares with: the digest of the database file's bytes as the load
+// read them (every byte, so that another writer's change shows even where the file kept its size,
+// time and identity). Take it right after the load; none means nothing is known of the file, and
+// every record of the database counts as this run's.
 struct DatabaseSnapshot {
-    std::unordered_map<uint32_t, uint64_t> lines;
+    std::optional<uint64_t> fileDigest;
 };
 DatabaseSnapshot snapshotOf(const GameDatabase& database);
 
@@ -98,10 +144,11 @@ struct DatabaseSaveResult {
     std::string message;  // for Locked and NotSafe: what the user is told
 };
 // The save two runs can do at once without losing each other's games. Under the database's
-// advisory lock, held from the read to the rename: the file is read again, the records of
-// `database` that are new or changed since `asLoaded` are put over what it holds now, and the
-// result is written. Gives up (Locked, nothing written) when the lock is not had within `wait`;
-// writes nothing (NotSafe) when the file now there cannot be read as a database.
+// advisory lock, held from the read to the rename, the file is read again. When its bytes are the
+// ones `asLoaded` was taken of, the database is written as it stands; otherwise the records this
+// run added or changed since its load are put over what the file holds now, and that is written.
+// Gives up (Locked, nothing written) when the lock is not had within `wait`; writes nothing
+// (NotSafe) when the file now there cannot be read as a database.
 DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const DatabaseSnapshot& asLoaded,
                                       const std::string& path,
                                       std::chrono::milliseconds wait = std::chrono::seconds(5));
@@ -109,8 +156,9 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
 // _stricmp's order.
 int compareNamesIgnoringCase(std::string_view a, std::string_view b);
 
-const GameRecord* findGameRecord(const GameDatabase& database, uint32_t crc);
+const GameRecord* findGameRecord(GameDatabase& database, uint32_t crc);
 // Insert-or-update from the entry's record (patch text reference included).
 void storeGameRecord(GameDatabase& database, const RomEntry& entry);
+void storeGameRecord(GameDatabase& database, const GameRecord& record);
 
 }  // namespace tolvik

@@ -114,7 +114,7 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
             // Each ROM is judged against the database file alone: a new game stored by one ROM would
             // otherwise make a later copy of it look known.
             if (!entry.known) {
-                database.records.erase(entry.entry.record.crc);
+                database.erase(entry.entry.record.crc);
             }
             const std::string shown = archive ? joinPath(operand, entry.entry.fileName) : operand;
             infos.push_back({shown, std::move(entry)});

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "catalogue/game_database.h"
 #include "fuzz_check.h"
@@ -70,24 +72,25 @@ GameDatabase makeRecords(FuzzedDataProvider& input) {
             patch.append("=\n");
             record.patchText = std::make_shared<std::string>(std::move(patch));
         }
-        database.records.insert_or_assign(record.crc, std::move(record));
+        tolvik::storeGameRecord(database, record);
     }
     return database;
 }
 
 void checkMadeRecords(const GameDatabase& made) {
-    for (const auto& [crc, record] : made.records) {
+    const std::vector<GameRecord> records = made.records();
+    for (const GameRecord& record : records) {
         if (record.nameView().find('\n') != std::string_view::npos) {
             return;
         }
     }
     GameDatabase again;
     tolvik::parseDatabase(again, tolvik::formatDatabase(made));
-    for (const auto& [crc, record] : made.records) {
+    for (const GameRecord& record : records) {
         if (!readsBack(record)) {
             continue;
         }
-        const GameRecord* back = tolvik::findGameRecord(again, crc);
+        const GameRecord* back = tolvik::findGameRecord(again, record.crc);
         FUZZ_CHECK(back != nullptr, "made record lost: " + describe(record));
         FUZZ_CHECK(sameHeader(record, *back) && patchOf(record) == patchOf(*back),
                    "made record changed: " + describe(record) + " read back as " + describe(*back));
@@ -96,14 +99,14 @@ void checkMadeRecords(const GameDatabase& made) {
 
 std::string contentsOf(const GameDatabase& database) {
     std::string text = tolvik::formatDatabase(database);
-    for (const auto& [crc, record] : database.records) {
+    for (const GameRecord& record : database.records()) {
         text += patchOf(record);
     }
     return text;
 }
 
 bool holdsCr(const GameDatabase& database) {
-    for (const auto& [crc, record] : database.records) {
+    for (const GameRecord& record : database.records()) {
         if (record.nameView().find('\r') != std::string_view::npos ||
             (record.patchText && record.patchText->find('\r') != std::string::npos)) {
             return true;
@@ -148,6 +151,39 @@ void checkOtherForms(std::string_view input, const GameDatabase& first, const st
     }
 }
 
+// The database keeps the lines it read in the form it writes them and reads its records from
+// those; they must be the records each line of the input reads as on its own. Held against
+// parseDatabaseLine on the input's lines, for a text whose lines end in LF.
+void checkAgainstLines(std::string_view input, const std::vector<GameRecord>& records) {
+    const std::string_view start = input.substr(0, std::size_t{1} << 20);  // where the line end is told
+    if (input.starts_with("\xEF\xBB\xBF") ||
+        (start.find('\n') == std::string_view::npos && input.find('\r') != std::string_view::npos)) {
+        return;
+    }
+    std::map<uint32_t, GameRecord> expected;
+    while (!input.empty()) {
+        const std::size_t end = input.find('\n');
+        std::string_view line = input.substr(0, end);
+        bool ended = end != std::string_view::npos;
+        input.remove_prefix(ended ? end + 1 : input.size());
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            ended = true;
+        }
+        if (auto record = tolvik::parseDatabaseLine(line, ended)) {
+            expected.insert_or_assign(record->crc, std::move(*record));
+        }
+    }
+    FUZZ_CHECK(expected.size() == records.size(), "other records than the lines read as on their own");
+    auto want = expected.begin();
+    for (const GameRecord& record : records) {
+        FUZZ_CHECK(record.crc == want->first && sameHeader(record, want->second) &&
+                       patchOf(record) == patchOf(want->second),
+                   "read as " + describe(record) + " where its line reads " + describe(want->second));
+        ++want;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -160,8 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     GameDatabase first;
     tolvik::parseDatabase(first, input);
 
-    for (const auto& [crc, record] : first.records) {
-        FUZZ_CHECK(crc == record.crc && crc != 0, "record under the wrong key: " + describe(record));
+    const std::vector<GameRecord> records = first.records();
+    checkAgainstLines(input, records);
+    for (const GameRecord& record : records) {
+        FUZZ_CHECK(record.crc != 0, "record of crc 0: " + describe(record));
         FUZZ_CHECK(record.nameView().size() <= tolvik::kMaxNameLength, "name too long: " + describe(record));
         FUZZ_CHECK(record.nameView().find('|') == std::string_view::npos,
                    "name holds '|': " + describe(record));
@@ -179,17 +217,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(pos > 0 && written[pos - 1] == '\r', "a line of the written text ends without CR LF");
         ++lines;
     }
-    FUZZ_CHECK(lines == first.records.size() && (written.empty() || written.back() == '\n'),
-               "written " + std::to_string(lines) + " lines for " + std::to_string(first.records.size()) +
+    FUZZ_CHECK(lines == records.size() && (written.empty() || written.back() == '\n'),
+               "written " + std::to_string(lines) + " lines for " + std::to_string(records.size()) +
                    " records:\n" + printable(written));
 
     GameDatabase second;
     tolvik::parseDatabase(second, written);
-    FUZZ_CHECK(second.records.size() == first.records.size(),
-               "read back " + std::to_string(second.records.size()) + " of " +
-                   std::to_string(first.records.size()) + " records from:\n" + printable(written));
-    for (const auto& [crc, record] : first.records) {
-        const GameRecord* again = tolvik::findGameRecord(second, crc);
+    FUZZ_CHECK(second.size() == records.size(), "read back " + std::to_string(second.size()) + " of " +
+                                                    std::to_string(records.size()) + " records from:\n" +
+                                                    printable(written));
+    for (const GameRecord& record : records) {
+        const GameRecord* again = tolvik::findGameRecord(second, record.crc);
         FUZZ_CHECK(again != nullptr, "record lost: " + describe(record));
         FUZZ_CHECK(sameHeader(record, *again),
                    "fields changed: " + describe(record) + " read back as " + describe(*again));

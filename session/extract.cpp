@@ -161,20 +161,18 @@ ExtractResult extractImage(const ExtractRequest& request) {
         const GameRecord record = recordFor(game, out.crc);
         const auto held = before.find(out.crc);
         if (held == before.end()) {
-            const auto found = database.records.find(out.crc);
-            before.emplace(out.crc, found == database.records.end()
-                                        ? std::nullopt
-                                        : std::optional<GameRecord>(found->second));
+            const GameRecord* found = findGameRecord(database, out.crc);
+            before.emplace(out.crc, found ? std::optional<GameRecord>(*found) : std::nullopt);
         } else {
             // Later blocks win: of two rows of one game, only the first has been through the
             // settings panel on the way into the image, and the others keep what the database held.
             const auto earlier = std::find_if(result.files.begin(), result.files.end(),
                                               [&](const ExtractedFile& f) { return f.crc == out.crc; });
-            if (!sameHeaderFields(database.records[out.crc], record)) {
+            if (!sameHeaderFields(*findGameRecord(database, out.crc), record)) {
                 out.sameGameAs = static_cast<std::size_t>(earlier - result.files.begin());
             }
         }
-        database.records[out.crc] = record;
+        storeGameRecord(database, record);
         result.files.push_back(std::move(out));
     }
 
@@ -192,7 +190,7 @@ ExtractResult extractImage(const ExtractRequest& request) {
             continue;
         }
         const GameRecord& old = *it->second;
-        const GameRecord& now = database.records[file.crc];
+        const GameRecord& now = *findGameRecord(database, file.crc);
         if (formatDatabaseLine(old) != formatDatabaseLine(now)) {
             result.replaced.push_back(
                 {file.crc, std::string(old.nameView()), patchOf(old), std::string(now.nameView())});

@@ -193,7 +193,7 @@ TEST_F(ListTest, SortOfAnEmptyListDoesNothing) {
     EXPECT_EQ(w.selectedIndex(), -1);
     EXPECT_EQ(w.ListGetCurSel(ids::kRomList), -1);
     EXPECT_FALSE(w.IsItemEnabled(ids::kSave));
-    EXPECT_TRUE(database.records.empty());
+    EXPECT_TRUE(database.empty());
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(ArchiveEntries, ArchivesThatCannotBeReadAreRefusedNamingThem) {
         ASSERT_EQ(made.refusals.size(), 1u) << c.what;
         EXPECT_EQ(made.refusals[0].rfind(folder.file("Bad.ZIP") + ": ", 0), 0u) << made.refusals[0];
         EXPECT_NE(made.refusals[0].find(c.reason), std::string::npos) << c.what << ": " << made.refusals[0];
-        EXPECT_TRUE(database.records.empty()) << c.what;
+        EXPECT_TRUE(database.empty()) << c.what;
     }
     // A path into an archive that is not there is no refusal: it is a file that does not open.
     TempFolder folder;

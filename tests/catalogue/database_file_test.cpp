@@ -46,7 +46,7 @@ std::string joined(const std::string& lineEnd, bool lastEnded = true) {
 // What a database holds, written the one way the program writes it, plus each patch text as held.
 std::string contentsOf(const GameDatabase& database) {
     std::string text = formatDatabase(database);
-    for (const auto& [crc, record] : database.records) {
+    for (const GameRecord& record : database.records()) {
         text += record.patchText ? "[" + *record.patchText + "]" : "[]";
     }
     return text;
@@ -60,7 +60,7 @@ struct FormCase {
 TEST(DatabaseText, EveryFormOfLineEndAndMarkReadsTheSameRecords) {
     GameDatabase reference;
     parseDatabase(reference, joined("\r\n"));
-    ASSERT_EQ(reference.records.size(), 2u);
+    ASSERT_EQ(reference.size(), 2u);
     const std::string mark = "\xEF\xBB\xBF";
     const std::vector<FormCase> cases = {
         {"LF", joined("\n")},
@@ -90,9 +90,11 @@ TEST(DatabaseText, ALoneCrIsTextWhereLfEndsTheLines) {
     // Such a CR is written back as it was read, and the file must read the same again.
     GameDatabase database;
     parseDatabase(database, "0000000A|Al\rpha|1|0|0|0|0|0|1=\r2\r\n0000000B|Beta|2\n");
-    ASSERT_EQ(database.records.size(), 2u);
-    EXPECT_EQ(database.records.at(0xA).nameView(), "Al\rpha");
-    EXPECT_EQ(*database.records.at(0xA).patchText, "|1=\r2\n");
+    ASSERT_EQ(database.size(), 2u);
+    const GameRecord* a = findGameRecord(database, 0xA);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->nameView(), "Al\rpha");
+    EXPECT_EQ(*a->patchText, "|1=\r2\n");
     GameDatabase again;
     parseDatabase(again, formatDatabase(database));
     EXPECT_EQ(formatDatabase(again), formatDatabase(database));
@@ -104,10 +106,10 @@ TEST(DatabaseText, CrLineEndsAreTakenOnlyWhereNoLfBeginsTheText) {
     const std::string padding(std::size_t{1} << 20, '\r');
     GameDatabase late;
     parseDatabase(late, crLines + padding + "\n");
-    EXPECT_EQ(late.records.size(), 2u);
+    EXPECT_EQ(late.size(), 2u);
     GameDatabase early;
     parseDatabase(early, crLines + "\n");
-    EXPECT_EQ(early.records.size(), 1u) << "an LF file whose only line holds CRs";
+    EXPECT_EQ(early.size(), 1u) << "an LF file whose only line holds CRs";
 }
 
 TEST(DatabaseText, OnlyAMarkAtTheVeryStartIsSkipped) {
@@ -115,7 +117,7 @@ TEST(DatabaseText, OnlyAMarkAtTheVeryStartIsSkipped) {
     parseDatabase(database,
                   "\xEF\xBB\xBF\xEF\xBB\xBF"
                   "0000000A|Twice marked|1\n");
-    EXPECT_TRUE(database.records.empty()) << "a second mark is no number";
+    EXPECT_TRUE(database.empty()) << "a second mark is no number";
 }
 
 TEST(DatabaseText, TellsTextFromOtherFiles) {
@@ -181,9 +183,11 @@ TEST(DatabaseFile, LoadsTextAndRefusesWhatIsNot) {
         TempFolder folder;
         folder.put(kDatabaseFileName, c.bytes);
         GameDatabase database;
-        database.records[7].crc = 7;
+        GameRecord before;
+        before.crc = 7;
+        storeGameRecord(database, before);
         EXPECT_EQ(loadDatabase(database, folder.file(kDatabaseFileName)), c.load);
-        EXPECT_EQ(database.records.size(), c.records);
+        EXPECT_EQ(database.size(), c.records);
         EXPECT_EQ(maySaveOver(c.load), c.load == DatabaseLoad::Loaded);
     }
 }
@@ -201,7 +205,7 @@ TEST(DatabaseFile, WhatIsNoRegularFileIsRefusedAtOnce) {
         // A FIFO without a writer would block an ordinary open for ever, and /dev/zero never ends.
         EXPECT_EQ(loadDatabase(database, path), DatabaseLoad::NotAFile);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        EXPECT_TRUE(database.records.empty());
+        EXPECT_TRUE(database.empty());
         EXPECT_NE(describeDatabaseLoad(DatabaseLoad::NotAFile, path).find(path), std::string::npos);
     }
 }
@@ -211,7 +215,7 @@ TEST(DatabaseFile, WhatIsNoRegularFileIsRefusedAtOnce) {
 TEST(DatabaseFile, ADeviceIsRefusedAtOnce) {
     GameDatabase database;
     EXPECT_EQ(loadDatabase(database, "NUL"), DatabaseLoad::NotAFile);
-    EXPECT_TRUE(database.records.empty());
+    EXPECT_TRUE(database.empty());
 }
 
 // Another program holding the file open without sharing: it is there, but it cannot be read.
@@ -224,7 +228,7 @@ TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
     const DatabaseLoad load = loadDatabase(database, path);
     held.release();
     EXPECT_EQ(load, DatabaseLoad::Unreadable);
-    EXPECT_TRUE(database.records.empty());
+    EXPECT_TRUE(database.empty());
 }
 #endif
 
@@ -246,7 +250,7 @@ TEST(DatabaseFile, AFileThatCannotBeReadIsToldFromAMissingOne) {
     const int code = testkit::runUnprivileged([&] {
         GameDatabase database;
         const DatabaseLoad load = loadDatabase(database, path);
-        return load == DatabaseLoad::Unreadable && database.records.empty() ? 0 : 1 + static_cast<int>(load);
+        return load == DatabaseLoad::Unreadable && database.empty() ? 0 : 1 + static_cast<int>(load);
     });
     EXPECT_EQ(code, 0) << "1 + the DatabaseLoad seen, or " << testkit::kChildSetupFailed
                        << ": no uid to drop to";
@@ -281,7 +285,7 @@ TEST(DatabaseFile, MemoryGrowsWithTheRecordsNotWithTheLines) {
             return 1;
         }
         const GameRecord* record = findGameRecord(database, 0xA);
-        return database.records.size() == 1 && record && record->nameView() == "After the blanks" ? 0 : 2;
+        return database.size() == 1 && record && record->nameView() == "After the blanks" ? 0 : 2;
     });
     EXPECT_EQ(code, 0) << "1: not loaded, 2: wrong records, 91: an exception (bad_alloc), "
                        << testkit::kChildSetupFailed << ": no cap";

@@ -129,7 +129,7 @@ TEST(GameDatabase, LinesOfAFile) {
         "0000000D|Last|5|0|0|0|0|0|2=22";
     GameDatabase database;
     parseDatabase(database, text);
-    ASSERT_EQ(database.records.size(), 4u);
+    ASSERT_EQ(database.size(), 4u);
     const GameRecord* a = findGameRecord(database, 0xA);
     const GameRecord* b = findGameRecord(database, 0xB);
     const GameRecord* c = findGameRecord(database, 0xC);
@@ -210,7 +210,7 @@ TEST(GameDatabase, NamesCompareAsStricmp) {
 
     GameDatabase database;
     for (const auto& r : {makeRecord(1, "Zeta"), makeRecord(2, "alpha"), makeRecord(3, "_Test")}) {
-        database.records[r.crc] = r;
+        storeGameRecord(database, r);
     }
     EXPECT_EQ(formatDatabase(database),
               "00000003|_Test|0|0|0|0|0|0\r\n"
@@ -235,7 +235,7 @@ TEST(GameDatabase, SaveAndLoadKeepEveryField) {
                                          "Caf\xE9 Ol\xE9 \xC7"
                                          "a");
     for (const auto& r : {full, unended, empty, legacy, makeRecord(0, "Zero crc")}) {
-        database.records[r.crc] = r;
+        storeGameRecord(database, r);
     }
 
     TempFolder folder;
@@ -253,13 +253,13 @@ TEST(GameDatabase, SaveAndLoadKeepEveryField) {
 
     GameDatabase loaded;
     ASSERT_EQ(loadDatabase(loaded, path), DatabaseLoad::Loaded);
-    ASSERT_EQ(loaded.records.size(), 4u) << "the crc 0 line is skipped on reading";
-    for (const auto& [crc, original] : database.records) {
-        if (crc == 0) {
+    ASSERT_EQ(loaded.size(), 4u) << "the crc 0 line is skipped on reading";
+    for (const GameRecord& original : database.records()) {
+        if (original.crc == 0) {
             continue;
         }
         SCOPED_TRACE(original.nameView());
-        const GameRecord* back = findGameRecord(loaded, crc);
+        const GameRecord* back = findGameRecord(loaded, original.crc);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(std::memcmp(back->name, original.name, kNameFieldSize), 0);
         EXPECT_EQ(numbersOf(*back), numbersOf(original));
@@ -284,16 +284,16 @@ TEST(GameDatabase, SaveAndLoadKeepEveryField) {
 TEST(GameDatabase, MissingFileLeavesTheDatabaseAsItWas) {
     TempFolder folder;
     GameDatabase database;
-    database.records[7] = makeRecord(7, "Kept");
+    storeGameRecord(database, makeRecord(7, "Kept"));
     EXPECT_EQ(loadDatabase(database, folder.file("missing.dat")), DatabaseLoad::Missing);
-    ASSERT_EQ(database.records.size(), 1u);
-    EXPECT_EQ(database.records.at(7).nameView(), "Kept");
+    ASSERT_EQ(database.size(), 1u);
+    EXPECT_EQ(findGameRecord(database, 7)->nameView(), "Kept");
 }
 
 TEST(GameDatabase, FailedSaveReportsAndKeepsTheOldFile) {
     TempFolder folder;
     GameDatabase database;
-    database.records[7] = makeRecord(7, "New");
+    storeGameRecord(database, makeRecord(7, "New"));
     EXPECT_FALSE(saveDatabase(database, folder.file("no-such-folder/quorvane.dat")));
     std::filesystem::create_directory(folder.file("quorvane.dat"));
     EXPECT_FALSE(saveDatabase(database, folder.file("quorvane.dat")));
@@ -316,7 +316,7 @@ TEST(GameDatabase, StoreInsertsOrReplacesAndSharesThePatch) {
     entry.record.patchText = nullptr;
     EXPECT_EQ(findGameRecord(database, 0x55)->nameView(), "First") << "the entry keeps its own copy";
     storeGameRecord(database, entry);
-    ASSERT_EQ(database.records.size(), 1u);
+    ASSERT_EQ(database.size(), 1u);
     stored = findGameRecord(database, 0x55);
     EXPECT_EQ(stored->nameView(), "Renamed");
     EXPECT_EQ(stored->flags, FLAG_SRAM);
@@ -326,10 +326,7 @@ TEST(GameDatabase, StoreInsertsOrReplacesAndSharesThePatch) {
 // What a save must write, worked out apart from the program: every record's line, sorted by
 // name as _stricmp compares (A-Z folded, unsigned bytes, a prefix first), equal names by CRC.
 std::string sortedByName(const GameDatabase& database) {
-    std::vector<const GameRecord*> records;
-    for (const auto& [crc, record] : database.records) {
-        records.push_back(&record);
-    }
+    std::vector<GameRecord> records = database.records();
     const auto folded = [](std::string_view name) {
         std::string out(name);
         for (char& c : out) {
@@ -339,18 +336,18 @@ std::string sortedByName(const GameDatabase& database) {
         }
         return out;
     };
-    std::sort(records.begin(), records.end(), [&](const GameRecord* a, const GameRecord* b) {
-        const std::string x = folded(a->nameView());
-        const std::string y = folded(b->nameView());
+    std::sort(records.begin(), records.end(), [&](const GameRecord& a, const GameRecord& b) {
+        const std::string x = folded(a.nameView());
+        const std::string y = folded(b.nameView());
         const int byName = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
         if (byName != 0) {
             return byName < 0;
         }
-        return x.size() != y.size() ? x.size() < y.size() : a->crc < b->crc;
+        return x.size() != y.size() ? x.size() < y.size() : a.crc < b.crc;
     });
     std::string text;
-    for (const GameRecord* record : records) {
-        text += formatDatabaseLine(*record);
+    for (const GameRecord& record : records) {
+        text += formatDatabaseLine(record);
     }
     return text;
 }
@@ -366,7 +363,7 @@ std::string sortedFile() {
     uint32_t crc = 0x1000;
     for (const std::string& name : names) {
         crc = crc * 2654435761u + 12345u;
-        database.records[crc | 1] = makeRecord(crc | 1, name, crc % 3 == 0 ? "|1A0=EA\n" : nullptr);
+        storeGameRecord(database, makeRecord(crc | 1, name, crc % 3 == 0 ? "|1A0=EA\n" : nullptr));
     }
     return sortedByName(database);
 }
@@ -389,15 +386,31 @@ void storeNew(GameDatabase& database, uint32_t crc, const char* name) {
     storeGameRecord(database, entry);
 }
 
-void removeAndStoreAgain(GameDatabase& database, std::size_t entry) {
-    RomEntry again;
-    again.record = database.records.at(database.entryOrder[entry]);
-    database.records.erase(database.entryOrder[entry]);
+// The CRCs of sortedFile()'s lines, in their order.
+std::vector<uint32_t> lineOrder() {
+    std::vector<uint32_t> crcs;
+    const std::string file = sortedFile();
+    for (std::size_t at = 0; at < file.size(); at = file.find('\n', at) + 1) {
+        crcs.push_back(static_cast<uint32_t>(std::stoul(file.substr(at, 8), nullptr, 16)));
+    }
+    return crcs;
+}
+
+void rename(GameDatabase& database, uint32_t crc, const char* name) {
+    GameRecord record = *findGameRecord(database, crc);
+    record.setName(name);
+    storeGameRecord(database, record);
+}
+
+void removeAndStoreAgain(GameDatabase& database, uint32_t crc) {
+    const GameRecord again = *findGameRecord(database, crc);
+    database.erase(crc);
     storeGameRecord(database, again);
 }
 
 // Whatever happened to the records since the load, the save is the full sort's text.
 TEST(GameDatabase, SaveAfterChangesIsTheSortedText) {
+    const std::vector<uint32_t> line = lineOrder();
     const std::vector<ChangeCase> cases = {
         {"games added",
          [](GameDatabase& d) {
@@ -406,37 +419,60 @@ TEST(GameDatabase, SaveAfterChangesIsTheSortedText) {
              storeNew(d, 0xAAAA0003, "zzz");
              storeNew(d, 0xAAAA0004, "alpha");
          }},
-        {"a game renamed",
+        {"games renamed",
          [](GameDatabase& d) {
-             GameRecord& first = d.records.at(d.entryOrder.front());
-             first.setName("Zulu");
-             RomEntry entry;
-             entry.record = d.records.at(d.entryOrder.back());
-             entry.record.setName("AAA first now");
-             storeGameRecord(d, entry);
+             rename(d, lineOrder().front(), "Zulu");
+             rename(d, lineOrder().back(), "AAA first now");
+             rename(d, lineOrder()[6], "Game number 10");
+         }},
+        {"games looked up, one of them stored unchanged",
+         [](GameDatabase& d) {
+             for (const uint32_t crc : lineOrder()) {
+                 findGameRecord(d, crc);
+             }
+             storeGameRecord(d, *findGameRecord(d, lineOrder()[2]));
+         }},
+        {"a patch text changed where it is shared, as a build upper-cases it",
+         [](GameDatabase& d) {
+             for (const uint32_t crc : lineOrder()) {
+                 if (const GameRecord* record = findGameRecord(d, crc); record->patchText) {
+                     *record->patchText = "|1A0=FF\n";
+                     return;
+                 }
+             }
          }},
         {"games removed",
          [](GameDatabase& d) {
-             d.records.erase(d.entryOrder[1]);
-             d.records.erase(d.entryOrder[5]);
+             d.erase(lineOrder()[1]);
+             d.erase(lineOrder()[5]);
          }},
-        {"a game removed and stored again", [](GameDatabase& d) { removeAndStoreAgain(d, 3); }},
-        {"removed, stored again and one entered by hand",
+        {"a game removed and stored again", [](GameDatabase& d) { removeAndStoreAgain(d, lineOrder()[3]); }},
+        {"removed, stored again and one added",
          [](GameDatabase& d) {
-             removeAndStoreAgain(d, 3);
-             d.records.erase(d.entryOrder[4]);
-             d.records[0xBBBB0001] = makeRecord(0xBBBB0001, "by hand");
+             removeAndStoreAgain(d, lineOrder()[3]);
+             d.erase(lineOrder()[4]);
+             storeNew(d, 0xBBBB0001, "by hand");
          }},
-        {"a game entered by hand",
-         [](GameDatabase& d) { d.records[0xBBBB0002] = makeRecord(0xBBBB0002, "Hand"); }},
-        {"the order forgotten", [](GameDatabase& d) { d.entryOrder.clear(); }},
     };
-    for (const ChangeCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        GameDatabase database;
-        parseDatabase(database, sortedFile());
-        c.change(database);
-        EXPECT_EQ(formatDatabase(database), sortedByName(database));
+    ASSERT_GT(line.size(), 6u);
+    // The file as this program writes it, and out of order with one game twice, as an edit by
+    // hand may leave it.
+    const std::string sorted = sortedFile();
+    std::string edited = "0000000F|Replaced by the last line|0|0|0|0|0|0\r\n";
+    for (std::size_t end = sorted.size(); end > 0;) {
+        const std::size_t start = sorted.rfind('\n', end - 2) + 1;
+        edited += sorted.substr(start, end - start);
+        end = start;
+    }
+    edited += "0000000F|Twice|0|0|0|0|0|0\r\n";
+    for (const std::string& file : {sorted, edited}) {
+        for (const ChangeCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            GameDatabase database;
+            parseDatabase(database, file);
+            c.change(database);
+            EXPECT_EQ(formatDatabase(database), sortedByName(database));
+        }
     }
 }
 

@@ -56,14 +56,15 @@ TEST(RomEntryMaker, NameFromAnOddFileNameSurvivesTheDatabaseFile) {
     const std::string fileName = "a\n87654321|evil.smc";
     folder.put(fileName, std::string(0x8000, '\x5a'));
     GameDatabase database;
-    const auto made = makeRomEntry(database, std::make_shared<const std::string>(folder.pathText()), fileName);
+    const auto made =
+        makeRomEntry(database, std::make_shared<const std::string>(folder.pathText()), fileName);
     ASSERT_TRUE(made);
 
     GameDatabase reloaded;
     parseDatabase(reloaded, formatDatabase(database));
 
-    ASSERT_EQ(reloaded.records.size(), 1u);
-    const GameRecord& record = reloaded.records.begin()->second;
+    ASSERT_EQ(reloaded.size(), 1u);
+    const GameRecord record = reloaded.records().front();
     EXPECT_EQ(record.crc, made->entry.record.crc);
     EXPECT_EQ(record.nameView(), made->entry.record.nameView());
 }
@@ -110,7 +111,7 @@ TEST_F(RomEntryMakerTest, KnownGameKeepsItsRecordWhateverTheFileAndHeaderSay) {
     known.flags = 0x00120010;
     known.autoscrollScale = -40;
     known.patchText = std::make_shared<std::string>("|10=EA\n");
-    database.records[known.crc] = known;
+    storeGameRecord(database, known);
 
     folder.put("something_else.smc", rom.withCopierHeader());
     const auto made = makeRomEntry(database, directory, "something_else.smc");
@@ -124,8 +125,8 @@ TEST_F(RomEntryMakerTest, KnownGameKeepsItsRecordWhateverTheFileAndHeaderSay) {
     EXPECT_EQ(record.romSize, 0x10000);
     EXPECT_EQ(made->entry.headerSize, 512);
     EXPECT_EQ(made->roundedSize, 0x10000 + 512);
-    ASSERT_EQ(database.records.size(), 1u);
-    EXPECT_EQ(database.records.at(known.crc).romSize, 0) << "the database record is not touched";
+    ASSERT_EQ(database.size(), 1u);
+    EXPECT_EQ(findGameRecord(database, known.crc)->romSize, 0) << "the database record is not touched";
 }
 
 TEST_F(RomEntryMakerTest, SecondCopyTakesWhatTheFirstStored) {
@@ -166,12 +167,14 @@ TEST_F(RomEntryMakerTest, CopierHeaderedMegabyte) {
 }
 
 TEST_F(RomEntryMakerTest, FileThatCannotBeOpenedAddsNothing) {
-    database.records[5].crc = 5;
+    GameRecord before;
+    before.crc = 5;
+    storeGameRecord(database, before);
     EXPECT_FALSE(makeRomEntry(database, directory, "missing.smc"));
     std::filesystem::create_directory(folder.file("folder.smc"));
     EXPECT_FALSE(makeRomEntry(database, directory, "folder.smc"));
-    ASSERT_EQ(database.records.size(), 1u);
-    EXPECT_EQ(database.records.count(5), 1u);
+    ASSERT_EQ(database.size(), 1u);
+    EXPECT_NE(findGameRecord(database, 5), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 #include <string>
@@ -181,7 +182,7 @@ GameRecord record(uint32_t crc, std::string_view name) {
 
 std::set<std::string> namesIn(const GameDatabase& database) {
     std::set<std::string> names;
-    for (const auto& [crc, r] : database.records) {
+    for (const GameRecord& r : database.records()) {
         names.emplace(r.nameView());
     }
     return names;
@@ -191,20 +192,20 @@ TEST(DatabaseMerge, AnotherRunsGamesAreKeptAndThisRunsChangesWin) {
     TempFolder folder;
     const std::string path = folder.file(kDatabaseFileName);
     GameDatabase first;
-    first.records[1] = record(1, "Shared");
-    first.records[2] = record(2, "Renamed later");
+    storeGameRecord(first, record(1, "Shared"));
+    storeGameRecord(first, record(2, "Renamed later"));
     ASSERT_TRUE(saveDatabase(first, path));
 
     GameDatabase thisRun;
     ASSERT_EQ(loadDatabase(thisRun, path), DatabaseLoad::Loaded);
     const DatabaseSnapshot asLoaded = snapshotOf(thisRun);
-    thisRun.records[3] = record(3, "Added here");
-    thisRun.records[2] = record(2, "Renamed here");
+    storeGameRecord(thisRun, record(3, "Added here"));
+    storeGameRecord(thisRun, record(2, "Renamed here"));
 
     // Another run saves meanwhile: a game of its own, and a change to one this run left alone.
     GameDatabase other = first;
-    other.records[4] = record(4, "Added there");
-    other.records[1] = record(1, "Shared, changed there");
+    storeGameRecord(other, record(4, "Added there"));
+    storeGameRecord(other, record(1, "Shared, changed there"));
     ASSERT_TRUE(saveDatabase(other, path));
 
     const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, asLoaded, path);
@@ -213,6 +214,81 @@ TEST(DatabaseMerge, AnotherRunsGamesAreKeptAndThisRunsChangesWin) {
     ASSERT_EQ(loadDatabase(after, path), DatabaseLoad::Loaded);
     EXPECT_EQ(namesIn(after),
               (std::set<std::string>{"Shared, changed there", "Renamed here", "Added here", "Added there"}));
+}
+
+// Another program edits the file in place, byte for byte, and puts its time back: the file keeps
+// its identity, size and time, and only its bytes tell. `at` is where `bytes` go.
+void editInPlaceKeepingSizeAndTime(const std::string& path, std::size_t at, std::string_view bytes) {
+    const auto before = queryFile(path);
+    const auto time = fs::last_write_time(path);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::last_write_time(path, time);
+    const auto after = queryFile(path);
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(after->identity, before->identity);
+    ASSERT_EQ(after->size, before->size);
+    ASSERT_EQ(fs::last_write_time(path), time);
+}
+
+// The save writes this run's changes over the file as it is under the lock, whether that is still
+// the file the run loaded (which the save then need not read as records again) or one another
+// writer changed without changing its size or time.
+TEST(DatabaseMerge, ThisRunsChangesGoOverTheFileAsItIsNow) {
+    const std::string loaded =
+        "00000001|Alpha|0|0|0|0|0|0\r\n"
+        "00000002|Beta|0|0|0|0|0|0\r\n"
+        "00000003|Gamma|0|0|0|0|0|0|1=EA\r\n";
+    const struct {
+        const char* what;
+        std::size_t at;  // where another writer puts `bytes`, if it does
+        std::string_view bytes;
+        std::string expected;
+    } cases[] = {
+        {"the file as loaded", 0, "",
+         "00000002|Aardvark|0|0|0|0|0|0\r\n"
+         "00000001|Alpha|0|0|0|0|0|0\r\n"
+         "00000004|Delta|0|0|0|0|0|0\r\n"
+         "00000003|Gamma|0|0|0|0|0|0|1=EA\r\n"},
+        {"Alpha's flags changed by another writer", 15, "5",
+         "00000002|Aardvark|0|0|0|0|0|0\r\n"
+         "00000001|Alpha|5|0|0|0|0|0\r\n"
+         "00000004|Delta|0|0|0|0|0|0\r\n"
+         "00000003|Gamma|0|0|0|0|0|0|1=EA\r\n"},
+        {"Beta renamed by another writer, which this run renames too", 37, "Zeta",
+         "00000002|Aardvark|0|0|0|0|0|0\r\n"
+         "00000001|Alpha|0|0|0|0|0|0\r\n"
+         "00000004|Delta|0|0|0|0|0|0\r\n"
+         "00000003|Gamma|0|0|0|0|0|0|1=EA\r\n"},
+        {"Gamma's patch changed by another writer, which this run only looks up", 84, "FF",
+         "00000002|Aardvark|0|0|0|0|0|0\r\n"
+         "00000001|Alpha|0|0|0|0|0|0\r\n"
+         "00000004|Delta|0|0|0|0|0|0\r\n"
+         "00000003|Gamma|0|0|0|0|0|0|1=FF\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.file(kDatabaseFileName);
+        folder.put(kDatabaseFileName, loaded);
+        GameDatabase thisRun;
+        ASSERT_EQ(loadDatabase(thisRun, path), DatabaseLoad::Loaded);
+        const DatabaseSnapshot asLoaded = snapshotOf(thisRun);
+        GameRecord renamed = *findGameRecord(thisRun, 2);
+        renamed.setName("Aardvark");
+        storeGameRecord(thisRun, renamed);
+        storeGameRecord(thisRun, record(4, "Delta"));
+        ASSERT_NE(findGameRecord(thisRun, 3), nullptr);
+        if (!c.bytes.empty()) {
+            editInPlaceKeepingSizeAndTime(path, c.at, c.bytes);
+        }
+
+        EXPECT_EQ(saveDatabaseMerged(thisRun, asLoaded, path).outcome, DatabaseSave::Saved);
+        EXPECT_EQ(folder.get(kDatabaseFileName), c.expected);
+    }
 }
 
 TEST(DatabaseMerge, ALockedDatabaseIsNamedAndLeftAsItWas) {
@@ -231,7 +307,7 @@ TEST(DatabaseMerge, ALockedDatabaseIsNamedAndLeftAsItWas) {
     });
     ASSERT_TRUE(locked.get_future().get());
     GameDatabase thisRun;
-    thisRun.records[5] = record(5, "New");
+    storeGameRecord(thisRun, record(5, "New"));
 
     const auto start = std::chrono::steady_clock::now();
     const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, {}, path, std::chrono::milliseconds(200));
@@ -255,7 +331,7 @@ TEST(DatabaseMerge, TheLockIsTakenOnTheFileThePathNamesNow) {
     ASSERT_TRUE(onTheOldFile.held());
     ASSERT_TRUE(writeFileAtomically(path, "00000001|Replaced|0|0|0|0|0|0\r\n", false));
     GameDatabase thisRun;
-    thisRun.records[5] = record(5, "New");
+    storeGameRecord(thisRun, record(5, "New"));
 
     EXPECT_EQ(saveDatabaseMerged(thisRun, {}, path, std::chrono::milliseconds(200)).outcome,
               DatabaseSave::Saved);
@@ -273,7 +349,7 @@ TEST(DatabaseMerge, AFileNoLongerADatabaseIsNotWritten) {
         6);
     folder.put(kDatabaseFileName, utf16);
     GameDatabase thisRun;
-    thisRun.records[5] = record(5, "New");
+    storeGameRecord(thisRun, record(5, "New"));
     const DatabaseSaveResult saved = saveDatabaseMerged(thisRun, {}, path);
     EXPECT_EQ(saved.outcome, DatabaseSave::NotSafe);
     EXPECT_NE(saved.message.find(path), std::string::npos);

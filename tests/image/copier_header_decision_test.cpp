@@ -141,7 +141,7 @@ TEST(CopierHeaderDecision, HeaderSizeCrcFlagsAndImageBodyOfRealWorldFiles) {
         EXPECT_EQ(entry.record.flags, c.flags);
         EXPECT_EQ(entry.record.romSize, static_cast<int32_t>(expectedBody(c.file, c.header).size()));
         // Every case is another file of the same games; each is judged as new.
-        database.records.clear();
+        database = GameDatabase();
         entries.push_back(entry);
     }
 
