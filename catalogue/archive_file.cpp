@@ -52,8 +52,8 @@ bool ArchiveFile::open(const std::string& path) {
     return true;
 }
 
-ZipData ArchiveFile::read(const ZipMember& member) const {
-    ZipData data = readZipMember(*source_, member);
+ZipData ArchiveFile::read(const ZipMember& member, ZipInflater inflater) const {
+    ZipData data = readZipMember(*source_, member, kMaxArchiveMemberSize, inflater);
     if (!data.ok) {
         data.error = path_ + ": " + data.error;
     }

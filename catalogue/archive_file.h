@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "catalogue/zip_archive.h"
+#include "platform/file_system.h"
 
 namespace tolvik {
 
@@ -32,7 +32,7 @@ class ArchiveFile {
     const std::string& error() const { return error_; }
     const ZipListing& listing() const { return listing_; }
     // The member's bytes, checked; a refusal names the archive and the member.
-    ZipData read(const ZipMember& member) const;
+    ZipData read(const ZipMember& member, ZipInflater inflater = ZipInflater::Fastest) const;
     // The member stored under `name` ('\\' matching '/'), read; refused when there is none.
     ZipData read(std::string_view name) const;
 

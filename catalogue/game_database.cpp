@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/number_scan.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
-#include "catalogue/number_scan.h"
 
 namespace tolvik {
 
@@ -211,6 +211,12 @@ namespace {
 // where a comparison sort of a million lines would take longer than reading them.
 template <typename Line>
 void sortByCrc(std::vector<Line>& lines) {
+    // A short index is sorted faster than the passes' tables are cleared.
+    if (lines.size() < 4096) {
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const Line& a, const Line& b) { return a.crc < b.crc; });
+        return;
+    }
     std::vector<Line> other(lines.size());
     std::vector<std::size_t> starts(std::size_t{1} << 16);
     for (const int shift : {0, 16}) {

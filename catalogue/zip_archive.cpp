@@ -6,9 +6,11 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "catalogue/crc32.h"
+#include "catalogue/inflate_whole.h"
 #include "catalogue/little_endian.h"
 #include "platform/utf8_text.h"
 
@@ -37,7 +39,6 @@ constexpr uint16_t kExtraUnicodePath = 0x7075;
 
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
-
 
 // Code page 437, the encoding of names without the UTF-8 flag, from 0x80 on.
 constexpr std::array<char16_t, 128> kCp437High = {
@@ -173,11 +174,13 @@ bool findCentralDirectory(const ArchiveSource& source, CentralDirectory& directo
             readLe32(locator) == kZip64LocatorSignature) {
             const uint64_t recordOffset = readLe64(locator + 8);
             if (recordOffset > size || size - recordOffset < kZip64EndRecordSize ||
-                !source.readAt(recordOffset, record, sizeof record) || readLe32(record) != kZip64EndSignature) {
+                !source.readAt(recordOffset, record, sizeof record) ||
+                readLe32(record) != kZip64EndSignature) {
                 error = "the zip64 end of central directory is damaged";
                 return false;
             }
-            if (readLe32(record + 16) != 0 || readLe32(record + 20) != 0 || readLe64(record + 24) != readLe64(record + 32)) {
+            if (readLe32(record + 16) != 0 || readLe32(record + 20) != 0 ||
+                readLe64(record + 24) != readLe64(record + 32)) {
                 error = "archives spread over several disks are not supported";
                 return false;
             }
@@ -294,6 +297,39 @@ bool inflateInto(const ArchiveSource& source, uint64_t dataStart, const ZipMembe
     return true;
 }
 
+// The deflate stream of a member as compressors make it: at most an eighth longer than its data
+// (the fixed codes take 9 bits for half the byte values; stored blocks add 5 bytes in 65,535).
+// A longer one (padded with empty blocks, say) is inflated piece by piece, so that no member makes
+// the reader hold much more than twice its recorded size.
+bool compressedSizeIsPlausible(const ZipMember& member) {
+    return member.compressedSize <= member.size + member.size / 8 + 1024;
+}
+
+// The whole compressed data in memory and one call of the whole-buffer decoder; false (with
+// `out` left for the streaming decoder) when that cannot be done or does not give the recorded
+// size exactly.
+bool inflateWholeInto(const ArchiveSource& source, uint64_t dataStart, const ZipMember& member,
+                      std::vector<uint8_t>& out) {
+    if (!detail::inflateWholeAvailable() || !compressedSizeIsPlausible(member)) {
+        return false;
+    }
+    // Not cleared first: every byte is read into it.
+    const auto compressedSize = static_cast<std::size_t>(member.compressedSize);
+    const auto compressed = std::make_unique_for_overwrite<uint8_t[]>(compressedSize);
+    if (!source.readAt(dataStart, compressed.get(), compressedSize)) {
+        return false;
+    }
+    // One byte of room past the recorded size, as for the streaming decoder: data that runs on
+    // does not fit and fails.
+    out.resize(static_cast<std::size_t>(member.size) + 1);
+    std::size_t produced = 0;
+    if (!detail::inflateWhole({compressed.get(), compressedSize}, out, produced) || produced != member.size) {
+        return false;
+    }
+    out.resize(produced);
+    return true;
+}
+
 }  // namespace
 
 bool BufferSource::readAt(uint64_t offset, void* buffer, std::size_t length) const {
@@ -368,7 +404,8 @@ ZipListing listZipMembers(const ArchiveSource& source) {
     return listing;
 }
 
-ZipData readZipMember(const ArchiveSource& source, const ZipMember& member, uint64_t limit) {
+ZipData readZipMember(const ArchiveSource& source, const ZipMember& member, uint64_t limit,
+                      ZipInflater inflater) {
     ZipData data;
     if (member.flags & kFlagEncrypted) {
         data.error = quoted(member.name) + " is encrypted";
@@ -408,7 +445,14 @@ ZipData readZipMember(const ArchiveSource& source, const ZipMember& member, uint
                 data.error = "can't read the data of " + quoted(member.name);
                 return data;
             }
+        } else if (inflater == ZipInflater::Fastest &&
+                   inflateWholeInto(source, dataStart, member, data.bytes) &&
+                   crc32Update(0, data.bytes.data(), data.bytes.size()) == member.crc) {
+            data.ok = true;
+            return data;
         } else if (!inflateInto(source, dataStart, member, data.bytes, data.error)) {
+            // Whatever the whole-buffer decoder made of it, the streaming one says why it fails:
+            // the two do not always agree where a stream is damaged.
             data.bytes.clear();
             return data;
         }

@@ -70,11 +70,20 @@ struct ZipData {
     std::vector<uint8_t> bytes;
 };
 
+// How a deflated member is inflated. Fastest: in one call, with its compressed data read whole,
+// where the build has libdeflate and the member's compressed size is one a compressor makes (at
+// most a little over its size); zlib's streaming decoder otherwise, and whenever that does not
+// give the recorded size and CRC-32, so that a refusal says what zlib finds. Zlib: the streaming
+// decoder alone. Libdeflate reads a few damaged streams that zlib refuses; what it reads still
+// has to match the recorded size and CRC-32.
+enum class ZipInflater { Fastest, Zlib };
+
 // One member's data, stored or deflated, checked against its recorded size and CRC-32.
 // Refused before anything is inflated when the recorded size exceeds `limit`, and inflation
 // stops one byte past the recorded size, so no archive makes this allocate or inflate more.
+// Whichever the inflater, what is read is the same, and so is the message of a refusal.
 ZipData readZipMember(const ArchiveSource& source, const ZipMember& member,
-                      uint64_t limit = kMaxArchiveMemberSize);
+                      uint64_t limit = kMaxArchiveMemberSize, ZipInflater inflater = ZipInflater::Fastest);
 
 // True for the SNES ROM extensions, in any case: .smc, .sfc, .swc, .fig.
 bool hasRomExtension(std::string_view fileName);

@@ -1,5 +1,7 @@
 // The zip reader on any bytes: it never reads outside the archive, never inflates past the
-// limit, and whatever it calls read is exactly the recorded size and CRC-32.
+// limit, whatever it calls read is exactly the recorded size and CRC-32, and its two inflaters
+// (libdeflate's whole-buffer one where the build has it, zlib's streaming one) agree but where
+// libdeflate is the more lenient reader of damaged streams.
 
 #include <cstdint>
 #include <span>
@@ -28,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const tolvik::ZipMember& member = listing.members[i];
         const tolvik::ZipData read = tolvik::readZipMember(source, member, kLimit);
         const std::string which = "member \"" + tolvik::fuzz::printable(member.name) + "\"";
+        // The streaming decoder alone gives the same bytes or the same refusal, but for one known
+        // difference: libdeflate reads some streams zlib calls damaged (a code with one codeword
+        // of length 1, whose unused other codeword the data holds). Those it reads must still
+        // come out at the recorded size and CRC-32, which is checked below.
+        const tolvik::ZipData streamed =
+            tolvik::readZipMember(source, member, kLimit, tolvik::ZipInflater::Zlib);
+        const bool zlibStricter =
+            read.ok && !streamed.ok && streamed.error.find("damaged") != std::string::npos;
+        FUZZ_CHECK(
+            zlibStricter ||
+                (streamed.ok == read.ok && streamed.error == read.error && streamed.bytes == read.bytes),
+            which + ": the inflaters disagree: \"" + read.error + "\" against \"" + streamed.error + "\"");
         FUZZ_CHECK(read.ok == read.error.empty(), which + ": ok and error disagree: " + read.error);
         if (!read.ok) {
             FUZZ_CHECK(read.bytes.empty(), which + ": refused, yet bytes were kept");

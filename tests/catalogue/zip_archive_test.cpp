@@ -23,9 +23,19 @@ ZipListing list(const std::string& archive) {
     return listZipMembers(BufferSource(archive));
 }
 
+// The member read with either inflater: the two must give the same bytes or the same refusal.
+ZipData readBoth(const std::string& archive, const ZipMember& member, uint64_t limit) {
+    const ZipData fastest = readZipMember(BufferSource(archive), member, limit, ZipInflater::Fastest);
+    const ZipData zlib = readZipMember(BufferSource(archive), member, limit, ZipInflater::Zlib);
+    EXPECT_EQ(fastest.ok, zlib.ok) << member.name;
+    EXPECT_EQ(fastest.error, zlib.error) << member.name;
+    EXPECT_TRUE(fastest.bytes == zlib.bytes) << member.name;
+    return fastest;
+}
+
 std::string read(const std::string& archive, const ZipMember& member,
                  uint64_t limit = kMaxArchiveMemberSize) {
-    const ZipData data = readZipMember(BufferSource(archive), member, limit);
+    const ZipData data = readBoth(archive, member, limit);
     EXPECT_TRUE(data.ok) << data.error;
     return std::string(data.bytes.begin(), data.bytes.end());
 }
@@ -37,7 +47,7 @@ std::string errorReading(const std::string& archive, std::size_t index,
     if (!listing.ok || index >= listing.members.size()) {
         return "(no such member)";
     }
-    const ZipData data = readZipMember(BufferSource(archive), listing.members[index], limit);
+    const ZipData data = readBoth(archive, listing.members[index], limit);
     EXPECT_FALSE(data.ok);
     EXPECT_TRUE(data.bytes.empty());
     return data.error;
@@ -62,6 +72,28 @@ TEST(ZipArchive, StoredAndDeflatedMembersReadBackExactly) {
     const std::vector<std::string> expected = {rom, rom, zeros, "", ""};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(read(archive, listing.members[i]), expected[i]) << listing.members[i].name;
+    }
+}
+
+// Empty stored blocks before the data, as no compressor writes them but the format allows: a
+// few, and so many that the compressed data is far longer than the member, which the reader
+// then inflates piece by piece rather than hold it whole.
+TEST(ZipArchive, DeflatedDataPaddedWithEmptyBlocksReadsBack) {
+    const std::string rom = noisyRom(0x8000).body();
+    const std::string emptyBlock("\x00\x00\x00\xFF\xFF", 5);
+    for (const int blocks : {3, 20000}) {
+        ZipMemberPlan member;
+        member.name = "Padded.smc";
+        for (int i = 0; i < blocks; ++i) {
+            member.data += emptyBlock;
+        }
+        member.data += ZipBuilder::deflateRaw(rom);
+        member.deflate = false;
+        member.method = 8;
+        member.size = static_cast<uint32_t>(rom.size());
+        member.crc = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(rom.data()), 0x8000));
+        const std::string archive = ZipBuilder().add(member).build();
+        EXPECT_EQ(read(archive, list(archive).members.at(0)), rom) << blocks << " blocks";
     }
 }
 

@@ -183,7 +183,7 @@ TEST_F(ListModelTest, SortOfAnEmptyListCommitsNothing) {
     list.sort({});
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.current(), -1);
-    EXPECT_EQ(database.records.size(), 0u);
+    EXPECT_TRUE(database.empty());
 }
 
 TEST_F(ListModelTest, ChoosingAnotherRowCommitsTheOldOneIntoItsEntryAndTheDatabase) {
