@@ -52,9 +52,11 @@ class Fixture {
         std::string image(kEmulatorSize, 'E');
         put32(image, kGames);
         for (int i = 0; i < kGames; ++i) {
-            std::string body(kBodySize, '\0');
-            for (std::size_t b = 0; b < body.size(); ++b) {
-                body[b] = static_cast<char>((i * 31 + static_cast<int>(b) * 7) % 251 + 1);
+            // Each game its own: its number first, then a pattern.
+            std::string body;
+            put32(body, static_cast<uint32_t>(i));
+            for (std::size_t b = body.size(); b < kBodySize; ++b) {
+                body += static_cast<char>((i * 31 + static_cast<int>(b) * 7) % 251 + 1);
             }
             char name[32] = {};
             std::snprintf(name, sizeof name, "GAME %05d", i);
