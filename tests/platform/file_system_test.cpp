@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,36 @@ TEST(TempFile, ReplacesTheTargetOrLeavesNothingBehind) {
     EXPECT_EQ(folder.get("target"), "new!");
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
     EXPECT_FALSE(temp.write("more", 4)) << "closed once it took the target's place";
+}
+
+// A new file claims its name: a name anything already has is not taken, and the file is only
+// kept once finished.
+TEST(NewFile, ClaimsANameNothingHasAndKeepsTheFileOnlyWhenFinished) {
+    TempFolder folder;
+    folder.put("taken.smc", "the user's");
+    std::filesystem::create_directory(folder.path() / "folder.smc");
+    NewFile file;
+    EXPECT_EQ(file.create(folder.file("taken.smc")), NewFile::Made::Exists);
+    EXPECT_EQ(file.create(folder.file("folder.smc")), NewFile::Made::Exists);
+    EXPECT_EQ(file.create(folder.file("no folder/x.smc")), NewFile::Made::Failed);
+    EXPECT_EQ(folder.get("taken.smc"), "the user's");
+    {
+        NewFile dropped;
+        ASSERT_EQ(dropped.create(folder.file("dropped.smc")), NewFile::Made::Created);
+        ASSERT_TRUE(dropped.write("half", 4));
+        EXPECT_EQ(file.create(folder.file("dropped.smc")), NewFile::Made::Exists) << "claimed while written";
+    }
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"folder.smc", "taken.smc"}))
+        << "dropped unfinished: gone";
+
+    ASSERT_EQ(file.create(folder.file("game.smc")), NewFile::Made::Created);
+    ASSERT_TRUE(file.write("new ", 4) && file.write("game", 4));
+    ASSERT_TRUE(file.finish());
+    EXPECT_EQ(folder.get("game.smc"), "new game");
+    NewFile discarded;
+    ASSERT_EQ(discarded.create(folder.file("discarded.smc")), NewFile::Made::Created);
+    discarded.discard();
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"folder.smc", "game.smc", "taken.smc"}));
 }
 
 struct PathCase {
