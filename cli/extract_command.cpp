@@ -25,6 +25,10 @@ const CommandUsage kExtractUsage{
     "  --to DIR           the folder to write into (default: the current one; made if missing)\n"
     "  --json             print a JSON array of {file, name, crc}, one object per game\n"
     "\n"
+    "Every file is a new one: a name taken in DIR (or one that differs from it only in case) is\n"
+    "passed over for \"NAME (2).smc\" and so on. A record of DIR/quorvane.dat that the image's\n"
+    "record replaces is named, with the patch text it loses.\n"
+    "\n"
     "A patched game is written as the image holds it, patch applied, and its record has no patch\n"
     "text. A malformed image extracts nothing (exit status 1).\n"};
 

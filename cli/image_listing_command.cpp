@@ -19,7 +19,8 @@ const CommandUsage kInspectUsage{
     "  --emulator PATH    take the length from this file, rounded up to a multiple of 4\n"
     "  --json             print one JSON object\n"
     "\n"
-    "A malformed image is reported on stderr with exit status 1.\n"};
+    "A malformed image, or a file larger than the cartridge slot's 33554432 bytes (refused unread),\n"
+    "is reported on stderr with exit status 1.\n"};
 
 std::string gameJson(const WalkedGame& game) {
     return JsonObject()
