@@ -4,7 +4,7 @@
 # emscripten (the `wasm` preset), and the page into build/web/site/ and build/web/tolvik-builder.html.
 #
 #   scripts/web.sh                 build
-#   scripts/web.sh --test          build, then run the core's tests under node
+#   scripts/web.sh --test          build, then run the core's tests under node and the page's in Chromium
 #   scripts/web.sh --serve [PORT]  build, then serve build/web/site on 127.0.0.1 (default port 8080)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,14 +68,36 @@ build_zlib
 cd "$repo"
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm --parallel "$jobs"
+# The two ways the page ships.
+rm -rf build/web/site
+mkdir -p build/web
+cp -r build/wasm/web/site build/web/site
+cp build/wasm/web/tolvik-builder.html build/web/tolvik-builder.html
+echo "The page: build/web/site/ (serve it as it is) and build/web/tolvik-builder.html (one file)"
+
+# The native tolvik-cli that the page's images are held against: the toolkit-free parts only.
+native_cli() {
+  cmake -S "$repo" -B build/web-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVIK_BUILD_GUI=OFF \
+        -DTOLVIK_BUILD_TESTS=OFF -DTOLVIK_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/web-native --parallel "$jobs" --target tolvik-cli >/dev/null
+  echo "$repo/build/web-native/cli/tolvik-cli"
+}
+
+# The page's tests: playwright-core from npm as the lock file pins it, driving the system's
+# Chromium (no browser is downloaded).
+page_tests() {
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  TOLVIK_SITE="$repo/build/web/site" TOLVIK_SINGLE_FILE="$repo/build/web/tolvik-builder.html" \
+    TOLVIK_CLI="$(native_cli)" node --test tests/web/page.test.js
+}
 
 case "$mode" in
   test)
     ctest --preset wasm --parallel "$jobs"
+    page_tests
     ;;
   serve)
-    site=$repo/build/web/site
-    echo "Serving $site at http://127.0.0.1:$port/ (Ctrl+C stops)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+    echo "Serving build/web/site at http://127.0.0.1:$port/ (Ctrl+C stops)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$repo/build/web/site" "$port"
     ;;
 esac

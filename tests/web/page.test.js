@@ -1,0 +1,256 @@
+// The page in Debian's Chromium, headless, as a user drives it: files chosen and dropped, the
+// panel edited, Save, and the download held against tolvik-cli build of the same files. Every
+// request the page makes is recorded, and none may leave its own files.
+//   TOLVIK_SITE=build/web/site TOLVIK_SINGLE_FILE=build/web/tolvik-builder.html
+//   TOLVIK_CLI=path/to/tolvik-cli node --test tests/web/page.test.js
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import {
+  addRoms,
+  cliBuild,
+  crc32,
+  dropPaths,
+  exportDatabase,
+  makeRom,
+  makeZip,
+  messages,
+  openBrowser,
+  openPage,
+  rowTexts,
+  saveImage,
+  serveSite,
+  SINGLE_FILE,
+  tempFolder,
+  waitIdle,
+  writeFiles,
+} from './support.js';
+
+let site;
+before(async () => {
+  site = await serveSite();
+});
+after(async () => {
+  await site.close();
+});
+
+// Only the page's own files, and what the page makes itself.
+function assertOwnRequests(requests, origin) {
+  const elsewhere = requests.filter((url) => !url.startsWith(origin + '/') && !url.startsWith('blob:') && !url.startsWith('data:'));
+  assert.deepEqual(elsewhere, [], 'requests that leave the page');
+}
+
+// `body` on a page of a fresh browser profile (or `profile`'s), which is closed afterwards.
+async function onPage(url, body, { profile } = {}) {
+  const browser = await openBrowser({ profile });
+  try {
+    await body(await openPage(browser, url), browser);
+  } finally {
+    await browser.context.close();
+  }
+}
+
+function romFolder() {
+  const folder = tempFolder('tolvik-roms-');
+  const files = {
+    'alpha.smc': makeRom({ seed: 1 }),
+    'beta.sfc': makeRom({ seed: 2, mode21: true, size: 0x10000 * 2 }),
+    'gamma.smc': makeRom({ seed: 3, copierHeader: true }),
+  };
+  files['set.zip'] = makeZip([
+    { name: 'delta.smc', data: makeRom({ seed: 4 }) },
+    { name: 'readme.txt', data: Buffer.from('not a ROM') },
+    { name: 'sub/epsilon.sfc', data: makeRom({ seed: 5 }), deflate: false },
+  ]);
+  writeFiles(folder, files);
+  return folder;
+}
+
+describe('the page', () => {
+  test('ROMs and a zip chosen, then Save: the download is the image tolvik-cli builds of them', async () => {
+    await onPage(site.origin + '/', async (page, browser) => {
+      const folder = romFolder();
+      const roms = ['alpha.smc', 'set.zip', 'beta.sfc', 'gamma.smc'].map((name) => path.join(folder, name));
+      await addRoms(page, roms);
+      assert.deepEqual(await rowTexts(page), ['  alpha', '  delta', '  epsilon', '  beta', '  gamma']);
+      const saved = await saveImage(page);
+      assert.equal(saved.name, 'Tolvik.ds.gba');
+      const cli = cliBuild(roms);
+      assert.ok(saved.bytes.equals(cli.image), 'the page\'s image and tolvik-cli\'s differ');
+      assert.match(await messages(page), /Done!/);
+      assert.ok((await exportDatabase(page)).equals(cli.database), 'the databases differ');
+      assertOwnRequests(browser.requests, site.origin);
+      assert.deepEqual(browser.errors, []);
+    });
+  });
+
+  test('a folder and a zip dropped on the list: their ROMs in order, and the image tolvik-cli builds of them', async () => {
+    await onPage(site.origin + '/', async (page, browser) => {
+      const folder = tempFolder('tolvik-roms-');
+      writeFiles(folder, {
+        'dropped/b.smc': makeRom({ seed: 11 }),
+        'dropped/a.smc': makeRom({ seed: 12 }),
+        'dropped/sub/c.smc': makeRom({ seed: 13, mode21: true, size: 0x20000 }),
+        'dropped/notes.txt': Buffer.from('not a ROM'),
+        'more.zip': makeZip([{ name: 'd.smc', data: makeRom({ seed: 14 }) }]),
+    });
+    await dropPaths(browser, page, [path.join(folder, 'dropped'), path.join(folder, 'more.zip')]);
+    assert.deepEqual(await rowTexts(page), ['  a', '  b', '  c', '  d']);
+    const saved = await saveImage(page);
+    const order = ['dropped/a.smc', 'dropped/b.smc', 'dropped/sub/c.smc', 'more.zip'].map((name) => path.join(folder, name));
+    assert.ok(saved.bytes.equals(cliBuild(order).image));
+    });
+  });
+
+  test('the panel edited as the window takes it: the image is the one tolvik-cli builds with the database it left', async () => {
+    await onPage(site.origin + '/', async (page, browser) => {
+      const folder = romFolder();
+      const roms = ['alpha.smc', 'beta.sfc', 'gamma.smc'].map((name) => path.join(folder, name));
+      await addRoms(page, roms);
+      // Row 0 is bound: its fields typed in, as the window reads them back.
+      await page.fill('#f-name', 'Edited | Name');
+      assert.equal(await page.inputValue('#f-name'), 'alpha', 'a paste with a | is refused whole');
+      await page.fill('#f-name', '');
+      await page.locator('#f-name').pressSequentially('Edited | Name');
+      assert.equal(await page.inputValue('#f-name'), 'Edited  Name', 'a | would split the database line');
+      await page.fill('#f-scale', '');
+      await page.locator('#f-scale').pressSequentially('-15x0');
+      assert.equal(await page.inputValue('#f-scale'), '150', 'Scale takes digits only');
+      await page.fill('#f-offset', '-3');
+      await page.fill('#f-address', '0x7e0100');
+      await page.check('#c-difference');
+      assert.equal(await page.isEnabled('#f-address2'), true, 'the second address follows Difference');
+      await page.fill('#f-address2', '0x7e0200');
+      await page.check('#c-mode21');
+      await page.fill('#f-more', '0x12');
+      await page.fill('#f-even-more', '0xdeadbeef');
+      assert.equal(await page.isEnabled('#c-pal'), false, 'PAL is only shown');
+      // Another row chosen: the panel is committed into row 0 first.
+      await page.click('#row-2');
+      await waitIdle(page);
+      assert.equal(await page.inputValue('#f-name'), 'gamma');
+      await page.fill('#f-name', 'Third');
+      await page.click('#row-0');
+      await waitIdle(page);
+      assert.deepEqual(await page.$$eval('[data-text]', (inputs) => Object.fromEntries(inputs.map((input) => [input.id, input.value]))), {
+        'f-name': 'Edited  Name',
+        'f-address': '0x7e0100',
+        'f-address2': '0x7e0200',
+        'f-scale': '150',
+        'f-offset': '-3',
+        'f-even-more': '0xdeadbeef',
+        'f-more': '0x0012',
+    });
+    assert.deepEqual(await rowTexts(page), ['  Edited  Name', '  beta', '  Third']);
+    const saved = await saveImage(page);
+    const database = await exportDatabase(page);
+    assert.match(database.toString(), /\|Edited  Name\|/);
+    assert.ok(saved.bytes.equals(cliBuild(roms, { database }).image));
+    });
+  });
+
+  test('a damaged zip is named in a message and left out; the rest is added', async () => {
+    await onPage(site.origin + '/', async (page, browser) => {
+      const folder = tempFolder('tolvik-roms-');
+      const rom = makeRom({ seed: 21 });
+      const [good, bad] = writeFiles(folder, {
+        'good.smc': makeRom({ seed: 22 }),
+        'broken.zip': makeZip([{ name: 'inside.smc', data: rom, crc: 0x12345678 }]),
+    });
+    await addRoms(page, [bad, good]);
+    assert.deepEqual(await rowTexts(page), ['  good']);
+    const said = await messages(page);
+    assert.match(said, /could not be added/);
+    assert.match(said, /broken\.zip/);
+    assert.doesNotMatch(said, /\/in\//, 'the page\'s own mount points are not the user\'s business');
+    });
+  });
+
+  test('32 MB: the total says TOO BIG! and Save refuses, downloading nothing', async () => {
+    await onPage(site.origin + '/', async (page, browser) => {
+      const folder = tempFolder('tolvik-roms-');
+      const [small, big] = writeFiles(folder, {
+        'small.smc': makeRom({ seed: 31 }),
+        'big.smc': Buffer.alloc(32 * 1024 * 1024 - 377000 - 68 - 0x20000 - 68),
+    });
+    await addRoms(page, [small]);
+    assert.notEqual(await page.textContent('#total'), 'TOO BIG!');
+    await addRoms(page, [big]);
+    assert.equal(await page.textContent('#total'), 'TOO BIG!');
+    let downloaded = false;
+    page.on('download', () => {
+      downloaded = true;
+    });
+    await page.click('#save');
+    await waitIdle(page);
+    assert.match(await messages(page), /32MB size limit exceeded\./);
+    // The last row removed: below the limit again, and the image is built.
+    await page.click('#row-1');
+    await page.click('#remove');
+    await waitIdle(page);
+    assert.notEqual(await page.textContent('#total'), 'TOO BIG!');
+    assert.equal(downloaded, false);
+    const saved = await saveImage(page);
+    assert.ok(saved.bytes.equals(cliBuild([small]).image));
+    });
+  });
+
+  test('a game the database gives a patch shows the * and builds as tolvik-cli builds it with that database', async () => {
+    await onPage(site.origin + '/', async (page, browser) => {
+      const folder = tempFolder('tolvik-roms-');
+      const rom = makeRom({ seed: 41 });
+      const [romPath, other] = writeFiles(folder, { 'patched.smc': rom, 'plain.smc': makeRom({ seed: 42 }) });
+      const crc = crc32(rom).toString(16).toUpperCase().padStart(8, '0');
+      const database = Buffer.from(`${crc}|Patched Game|0|0|0|0|0|0|10=ABCD\r\n`);
+      const [databasePath] = writeFiles(folder, { 'quorvane.dat': database });
+      await page.setInputFiles('#import-database', databasePath);
+      await waitIdle(page);
+      await addRoms(page, [romPath, other]);
+      assert.deepEqual(await rowTexts(page), ['* Patched Game', '  plain']);
+      const saved = await saveImage(page);
+      assert.ok(saved.bytes.equals(cliBuild([romPath, other], { database }).image));
+    });
+  });
+
+  test('the database is kept in the browser from one visit to the next', async () => {
+    const profile = tempFolder('tolvik-profile-');
+    const folder = tempFolder('tolvik-roms-');
+    const [rom] = writeFiles(folder, { 'kept.smc': makeRom({ seed: 51 }) });
+    await onPage(
+      site.origin + '/',
+      async (page) => {
+        await addRoms(page, [rom]);
+        await page.fill('#f-name', 'Named Last Time');
+        await saveImage(page);
+      },
+      { profile },
+    );
+    await onPage(
+      site.origin + '/',
+      async (page, browser) => {
+        await addRoms(page, [rom]);
+        assert.deepEqual(await rowTexts(page), ['  Named Last Time']);
+        assertOwnRequests(browser.requests, site.origin);
+      },
+      { profile },
+    );
+  });
+
+  test('the single file opened from disk works alone: Save gives tolvik-cli\'s image', async () => {
+    const url = pathToFileURL(SINGLE_FILE).href;
+    await onPage(url, async (page, browser) => {
+      const folder = romFolder();
+      const roms = ['set.zip', 'gamma.smc'].map((name) => path.join(folder, name));
+      await addRoms(page, roms);
+      const saved = await saveImage(page);
+      assert.ok(saved.bytes.equals(cliBuild(roms).image));
+      const elsewhere = browser.requests.filter((u) => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
+      assert.deepEqual(elsewhere, []);
+      assert.deepEqual(browser.errors, []);
+    });
+  });
+});

@@ -1,0 +1,247 @@
+// The page's host of the build session: what the worker (web/worker.js) calls, one call at a time,
+// and the pure rules the page itself asks about while the user types. It decides nothing of its
+// own: the list, the panel's fields and rules, the total and its limit, the build and the saves
+// are the session's; this layer only turns them into JavaScript values.
+//
+// The files of the user's folder (quorvane.dat, Tolvik.bin) are put under kFolder by the worker
+// before open() and save(); the ROMs are the user's own files, mounted read-only by the worker and
+// read in place.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/crc32.h"
+#include "catalogue/game_database.h"
+#include "catalogue/rom_entry_maker.h"
+#include "image/compilation.h"
+#include "image/emulator_image.h"
+#include "platform/path_text.h"
+#include "session/list_model.h"
+#include "session/panel_fields.h"
+
+namespace tolvik::web {
+namespace {
+
+using emscripten::val;
+
+constexpr const char* kFolder = "/folder";
+constexpr const char* kOutput = "/output/Tolvik.ds.gba";
+
+std::string folderFile(const char* name) {
+    return joinPath(kFolder, name);
+}
+
+template <typename Texts>
+val arrayOf(const Texts& texts) {
+    val array = val::array();
+    for (const auto& text : texts) {
+        array.call<void>("push", val(text));
+    }
+    return array;
+}
+
+PanelFields fieldsFrom(const val& fields) {
+    PanelFields panel;
+    for (std::size_t i = 0; i < kPanelTextCount; ++i) {
+        panel.texts[i] = fields["texts"][i].as<std::string>();
+    }
+    for (std::size_t i = 0; i < kPanelCheckCount; ++i) {
+        panel.checks[i] = fields["checks"][i].as<bool>();
+    }
+    return panel;
+}
+
+const char* loadName(DatabaseLoad load) {
+    switch (load) {
+        case DatabaseLoad::Loaded:
+            return "loaded";
+        case DatabaseLoad::Missing:
+            return "missing";
+        case DatabaseLoad::Unreadable:
+            return "unreadable";
+        case DatabaseLoad::NotText:
+            return "not-text";
+        case DatabaseLoad::NotAFile:
+            return "not-a-file";
+    }
+    return "unreadable";
+}
+
+bool builtInIsPlaceholder() {
+    return isPlaceholderEmulatorImage(builtinEmulatorImage());
+}
+
+class PageSession {
+  public:
+    PageSession() : list_(std::make_unique<ListModel>(database_)) {}
+
+    // Reads the folder's database afresh, with an empty list.
+    val open() {
+        database_ = GameDatabase();
+        list_ = std::make_unique<ListModel>(database_);
+        const std::string path = folderFile(kDatabaseFileName);
+        load_ = loadDatabase(database_, path);
+        asLoaded_ = snapshotOf(database_);
+        val result = val::object();
+        result.set("load", loadName(load_));
+        result.set("message", maySaveOver(load_) ? std::string() : describeDatabaseLoad(load_, path));
+        result.set("games", static_cast<int>(database_.records.size()));
+        return result;
+    }
+
+    // Adds the files in this order: each a ROM or a zip archive, given as its folder and name.
+    // The refusals, each "PATH: why".
+    val add(const val& items) {
+        std::vector<ListRow> rows;
+        std::vector<std::string> refusals;
+        const int count = items["length"].as<int>();
+        for (int i = 0; i < count; ++i) {
+            auto directory = std::make_shared<const std::string>(items[i]["directory"].as<std::string>());
+            MadeEntries made = makeRomEntries(database_, directory, items[i]["name"].as<std::string>());
+            refusals.insert(refusals.end(), std::make_move_iterator(made.refusals.begin()),
+                            std::make_move_iterator(made.refusals.end()));
+            for (MadeEntry& entry : made.entries) {
+                rows.push_back({std::move(entry.entry), entry.roundedSize});
+            }
+        }
+        list_->append(std::move(rows));
+        return arrayOf(refusals);
+    }
+
+    // Everything the page shows of the list and the panel.
+    val view() const {
+        val rows = val::array();
+        for (int row = 0; row < list_->count(); ++row) {
+            val shown = val::object();
+            shown.set("text", list_->rowText(row));
+            shown.set("note", list_->rowNote(row));
+            shown.set("patched", list_->at(row).record.patchText != nullptr);
+            rows.call<void>("push", shown);
+        }
+        const PanelView panel = list_->panel();
+        val fields = val::object();
+        fields.set("texts", arrayOf(panel.fields.texts));
+        fields.set("checks", arrayOf(panel.fields.checks));
+        val result = val::object();
+        result.set("rows", rows);
+        result.set("current", list_->current());
+        result.set("bound", panel.bound);
+        result.set("fields", fields);
+        result.set("fileName", panel.fileName);
+        result.set("romSize", panel.romSize);
+        result.set("fileNote", panel.fileNote);
+        result.set("total", list_->totalText());
+        result.set("sizeProblem", list_->sizeProblem(folderFile(kEmulatorImageFileName)));
+        return result;
+    }
+
+    void select(int row, const val& fields) { list_->select(row, fieldsFrom(fields)); }
+    void rename(const std::string& text) { list_->rename(text); }
+    void sort(const val& fields) { list_->sort(fieldsFrom(fields)); }
+    int move(int row, int delta) { return list_->move(row, delta); }
+
+    void remove(const val& rows) {
+        const std::vector<int> chosen = emscripten::vecFromJSArray<int>(rows);
+        list_->remove(chosen);
+    }
+
+    // "Save...": the panel committed, the image written to kOutput, then the database merged
+    // with the folder's file as it is now (the worker has just put it there).
+    val save(const val& fields) {
+        val result = val::object();
+        if (std::string problem = list_->sizeProblem(folderFile(kEmulatorImageFileName)); !problem.empty()) {
+            result.set("ok", false);
+            result.set("message", problem);
+            return result;
+        }
+        list_->commit(fieldsFrom(fields));
+        CompilationRequest request;
+        request.rows = list_->entries();
+        request.outputPath = kOutput;
+        request.emulatorImagePath = folderFile(kEmulatorImageFileName);
+        request.databasePath = folderFile(kDatabaseFileName);
+        request.durable = false;
+        const CompilationResult written = writeCompilation(request);
+        result.set("ok", written.ok);
+        result.set("message", written.message);
+        result.set("output", std::string(kOutput));
+        result.set("games", written.blocksWritten);
+        result.set("skipped", written.rowsSkipped);
+        result.set("placeholder", !written.usedEmulatorFile && builtInIsPlaceholder());
+        if (!written.ok) {
+            return result;
+        }
+        std::string databaseProblem;
+        if (maySaveOver(load_)) {
+            const DatabaseSaveResult saved =
+                saveDatabaseMerged(database_, asLoaded_, folderFile(kDatabaseFileName));
+            if (saved.outcome != DatabaseSave::Saved) {
+                databaseProblem = saved.message.empty() ? "the database could not be written" : saved.message;
+            } else {
+                asLoaded_ = snapshotOf(database_);
+            }
+        } else {
+            databaseProblem = describeDatabaseLoad(load_, folderFile(kDatabaseFileName));
+        }
+        result.set("databaseProblem", databaseProblem);
+        return result;
+    }
+
+  private:
+    GameDatabase database_;
+    DatabaseSnapshot asLoaded_;
+    DatabaseLoad load_ = DatabaseLoad::Missing;
+    std::unique_ptr<ListModel> list_;
+};
+
+// The panel's rules, asked by the page as the user types: the field's text after the change, or
+// null when the change is refused.
+val typed(int field, const std::string& text, int start, int length, const std::string& inserted) {
+    const auto result =
+        typedText(typingRule(static_cast<PanelText>(field)), text, static_cast<std::size_t>(start),
+                  static_cast<std::size_t>(length), inserted);
+    return result ? val(*result) : val::null();
+}
+
+bool textEnabledRule(int field, bool bound, bool differenceChecked) {
+    return textEnabled(static_cast<PanelText>(field), bound, differenceChecked);
+}
+
+bool checkEnabledRule(int check, bool bound) {
+    return checkEnabled(static_cast<PanelCheck>(check), bound);
+}
+
+// The CRC-32 of bytes in the module's memory, for the zip of extracted games.
+uint32_t crcOf(uintptr_t bytes, std::size_t length) {
+    return crc32Update(0, reinterpret_cast<const uint8_t*>(bytes), length);
+}
+
+}  // namespace
+}  // namespace tolvik::web
+
+EMSCRIPTEN_BINDINGS(tolvik_page) {
+    using namespace tolvik::web;
+    emscripten::class_<PageSession>("PageSession")
+        .constructor<>()
+        .function("open", &PageSession::open)
+        .function("add", &PageSession::add)
+        .function("view", &PageSession::view)
+        .function("select", &PageSession::select)
+        .function("rename", &PageSession::rename)
+        .function("sort", &PageSession::sort)
+        .function("move", &PageSession::move)
+        .function("remove", &PageSession::remove)
+        .function("save", &PageSession::save);
+    emscripten::function("typed", &typed);
+    emscripten::function("textEnabled", &textEnabledRule);
+    emscripten::function("checkEnabled", &checkEnabledRule);
+    emscripten::function("builtInIsPlaceholder", &builtInIsPlaceholder);
+    emscripten::function("crcOf", &crcOf);
+}
