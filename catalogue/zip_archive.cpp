@@ -313,9 +313,10 @@ bool inflateWholeInto(const ArchiveSource& source, uint64_t dataStart, const Zip
     if (!detail::inflateWholeAvailable() || !compressedSizeIsPlausible(member)) {
         return false;
     }
-    // Not cleared first: every byte is read into it.
+    // Not cleared first: every byte is read into it (plain new[] rather than
+    // make_unique_for_overwrite, which emscripten's libc++ lacks).
     const auto compressedSize = static_cast<std::size_t>(member.compressedSize);
-    const auto compressed = std::make_unique_for_overwrite<uint8_t[]>(compressedSize);
+    const std::unique_ptr<uint8_t[]> compressed(new uint8_t[compressedSize]);
     if (!source.readAt(dataStart, compressed.get(), compressedSize)) {
         return false;
     }

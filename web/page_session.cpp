@@ -92,7 +92,7 @@ class PageSession {
         val result = val::object();
         result.set("load", loadName(load_));
         result.set("message", maySaveOver(load_) ? std::string() : describeDatabaseLoad(load_, path));
-        result.set("games", static_cast<int>(database_.records.size()));
+        result.set("games", static_cast<int>(database_.size()));
         return result;
     }
 

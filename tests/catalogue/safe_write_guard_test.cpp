@@ -238,6 +238,7 @@ void editInPlaceKeepingSizeAndTime(const std::string& path, std::size_t at, std:
 // the file the run loaded (which the save then need not read as records again) or one another
 // writer changed without changing its size or time.
 TEST(DatabaseMerge, ThisRunsChangesGoOverTheFileAsItIsNow) {
+    TOLVIK_SKIP_WITHOUT(ExactFileTimes);
     const std::string loaded =
         "00000001|Alpha|0|0|0|0|0|0\r\n"
         "00000002|Beta|0|0|0|0|0|0\r\n"

@@ -2,7 +2,7 @@
 // What a test needs that the platform it runs on may lack, and the reason it skips with there.
 // WebAssembly run under node is a single process without threads (this build has none): it cannot
 // fork (so there is no child to cap or to drop root's rights in), make a FIFO, take a signal, make
-// a hard link or limit a file's size.
+// a hard link or limit a file's size, and it sets a file's time to the millisecond only.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace tolvik::testkit {
 
-enum class Needs { ChildProcesses, Threads, Fifos, Signals, HardLinks, FileSizeLimits };
+enum class Needs { ChildProcesses, Threads, Fifos, Signals, HardLinks, FileSizeLimits, ExactFileTimes };
 
 // Why the platform cannot give a test `need`; empty where it can.
 inline std::string_view whyNot([[maybe_unused]] Needs need) {
@@ -26,6 +26,7 @@ inline std::string_view whyNot([[maybe_unused]] Needs need) {
         {Needs::Signals, "WebAssembly under node takes no signals"},
         {Needs::HardLinks, "WebAssembly under node cannot make a hard link"},
         {Needs::FileSizeLimits, "WebAssembly under node has no file size limit (setrlimit)"},
+        {Needs::ExactFileTimes, "WebAssembly under node sets a file's time to the millisecond only"},
     };
     for (const Missing& m : kWebAssembly) {
         if (m.need == need) {
