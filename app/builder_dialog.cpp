@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/control_ids.h"
+#include "app/window_help.h"
 #include "framework/messages.h"
 #include "framework/paths.h"
 #include "platform/path_text.h"
@@ -83,6 +84,21 @@ BuilderDialog::BuilderDialog(GameDatabase& database, WindowStart start)
              onSysCommand(e.sysCommand);
              return 0;
          }},
+        command(fw::BN_CLICKED, fw::IDCANCEL, [this] { onCancel(); }),
+        command(fw::ACCEL_COMMAND, ids::kCmdRemoveSelected, [this] { onRemoveClicked(); }),
+        command(fw::ACCEL_COMMAND, ids::kCmdMoveUp, [this] { moveSelectedRow(-1); }),
+        command(fw::ACCEL_COMMAND, ids::kCmdMoveDown, [this] { moveSelectedRow(1); }),
+        command(fw::ACCEL_COMMAND, ids::kCmdHelp, [this] { onHelp(); }),
+    });
+    // Add and Save as their buttons (the focus moves to them first, as with a click); the others
+    // leave the focus where it is, so Delete can go on removing and Alt+arrows moving.
+    SetAccelerators({
+        {'O', fw::kModControl, ids::kAdd},
+        {'S', fw::kModControl, ids::kSave},
+        {fw::kKeyDelete, 0, ids::kCmdRemoveSelected, ids::kRomList},
+        {fw::kKeyUp, fw::kModAlt, ids::kCmdMoveUp},
+        {fw::kKeyDown, fw::kModAlt, ids::kCmdMoveDown},
+        {fw::kKeyF1, 0, ids::kCmdHelp},
     });
 }
 
@@ -102,6 +118,12 @@ bool BuilderDialog::OnInitDialog() {
     SetButtonIcon(ids::kAdd, res::IDI_ADD);
     SetButtonIcon(ids::kRemove, res::IDI_REMOVE);
     applyTypingRules();
+    // The buttons show only their pictures: the tips and the names say what they do.
+    for (const auto& [id, name] :
+         {std::pair{ids::kAdd, "Add ROMs\u2026"}, std::pair{ids::kRemove, "Remove"}}) {
+        SetItemToolTip(id, name);
+        SetItemAccessibleName(id, name);
+    }
 
     // The empty list: no current row, the starting estimate.
     showTotal();
@@ -112,6 +134,10 @@ bool BuilderDialog::OnInitDialog() {
     settings_.setPath(dataFilePath(kSettingsFileName));
     databasePath_ = dataFilePath(kDatabaseFileName);
 
+    if (const std::optional<WindowSize> size = settings_.windowSize()) {
+        SetClientSize({size->width, size->height});
+    }
+    openedSize_ = GetClientSize();
     CheckDlgButton(ids::kRememberList, settings_.rememberList());
     // Before the reload: every remembered ROM is looked up in the database.
     databaseLoad_ = loadDatabase(database_, databasePath_);
@@ -173,6 +199,24 @@ bool BuilderDialog::OnCommand(uint32_t wParam, int controlId) {
 void BuilderDialog::onClose() {
     settings_.storeRememberList(IsDlgButtonChecked(ids::kRememberList));
     defaultClose();
+}
+
+void BuilderDialog::onCancel() {
+    // Escape and the close request both end here: the size is kept either way.
+    rememberSize();
+    EndDialog(fw::IDCANCEL);
+}
+
+void BuilderDialog::rememberSize() {
+    const fw::DialogSize size = GetClientSize();
+    if (size != openedSize_ && size.cx > 0 && size.cy > 0) {
+        settings_.storeWindowSize({size.cx, size.cy});
+        openedSize_ = size;
+    }
+}
+
+void BuilderDialog::onHelp() {
+    fw::AfxMessageBox(this, std::string(windowHelpText()), {}, fw::MessageIcon::Information);
 }
 
 void BuilderDialog::onPaint(fw::PaintContext& paint) {

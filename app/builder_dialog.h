@@ -64,6 +64,10 @@ class BuilderDialog : public fw::CDialog {
     int onQueryDragIcon();
     void onSysCommand(uint32_t command);
     void onClose();
+    void onCancel();
+    void onHelp();
+    // The window's size as the next start opens it, when the user changed it.
+    void rememberSize();
     void addRememberedList();
     std::string dataFilePath(const char* name) const;
 
@@ -88,6 +92,8 @@ class BuilderDialog : public fw::CDialog {
     // Removes these rows (any order) and makes the row that took the first one's place current.
     void removeRows(const std::vector<int>& rows);
     int onMoveDelta(int delta);
+    // Moves the one selected row up (delta < 0) or down; false when no single row can move so.
+    bool moveSelectedRow(int delta);
     void onSortClicked();
     void onListSelChange();
 
@@ -116,6 +122,7 @@ class BuilderDialog : public fw::CDialog {
     fw::FileChooserRecord chooser_;      // shared by the Add chooser and the output chooser
     std::vector<std::string> refusals_;  // what adding could not read, until it is told
     WindowStart start_;
+    fw::DialogSize openedSize_;  // what the window opened at, stored again only when it changed
     std::string workingDirectory_;
     std::string dataDirectory_;
     std::string databasePath_;

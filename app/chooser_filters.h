@@ -1,6 +1,6 @@
 #pragma once
 // The Add chooser and the output chooser share one record, and with it the filter the user last
-// picked. Their lists differ in length ("*.SMC", the SNES names, "*.*" against "*.GBA", "*.*"), so
+// picked. Their lists differ in length (the SNES names, "*.SMC", "*.*" against "*.GBA", "*.*"), so
 // an index carried over as a number would land on another filter: the pick carries over by its
 // pattern instead, and a pick the next list does not offer opens it on its first filter.
 

@@ -27,4 +27,10 @@ inline constexpr int kDifference = 1053;
 inline constexpr int kEvenMoreSettings = 1032;
 inline constexpr int kEvenMoreLabel = 1054;
 
+// Commands of keys that no control stands for.
+inline constexpr int kCmdRemoveSelected = 40001;
+inline constexpr int kCmdMoveUp = 40002;
+inline constexpr int kCmdMoveDown = 40003;
+inline constexpr int kCmdHelp = 40004;
+
 }  // namespace tolvik::ids

@@ -79,10 +79,11 @@ void BuilderDialog::tellRefusals() {
 void BuilderDialog::onAddClicked() {
     const std::string romDirectory = settings_.romDirectory();
 
-    // "*.SMC" stays first, as it always was; the second takes every name SNES files go by.
+    // Every name SNES files go by first: most are ".sfc", and a folder of them looks empty under
+    // "*.SMC", which stays second.
     setChooserFilters(chooser_,
-                      {{"*.SMC", "*.SMC"},
-                       {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                      {{"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                       {"*.SMC", "*.SMC"},
                        {"*.*", "*.*"}});
     chooser_.fileName.clear();
     chooser_.initialDirectory = romDirectory;
@@ -143,15 +144,11 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
 }
 
 void BuilderDialog::onRemoveClicked() {
-    const int selected = ListGetCurSel(ids::kRomList);
-    if (selected == -1) {
-        return;
-    }
-    removeRows({selected});
+    removeRows(ListGetSelItems(ids::kRomList));
 }
 
 void BuilderDialog::removeRows(const std::vector<int>& rows) {
-    // The panel's unsaved edits go with the row: no commit.
+    // The panel's unsaved edits go with the rows: no commit.
     const ListModel::Removal removal = list_.remove(rows);
     if (removal.removed.empty()) {
         return;
@@ -165,17 +162,27 @@ void BuilderDialog::removeRows(const std::vector<int>& rows) {
 int BuilderDialog::onMoveDelta(int delta) {
     // The answer 1 keeps the up-down control's own position: it serves only as two arrows.
     constexpr int kKeepPosition = 1;
-    const int selected = ListGetCurSel(ids::kRomList);
-    // The neighbour goes to the other side of the moved row, which keeps the panel's binding.
-    const int moved = list_.move(selected, delta);
-    if (moved == -1) {
-        return kKeepPosition;
+    if (moveSelectedRow(delta)) {
+        // So that the arrow keys go on moving the row.
+        GotoDlgCtrl(ids::kMoveSpin);
     }
-    rows_.moved(selected, moved);
-    ListSetCurSel(ids::kRomList, moved);
-    // So that the arrow keys go on moving the row.
-    GotoDlgCtrl(ids::kMoveSpin);
     return kKeepPosition;
+}
+
+bool BuilderDialog::moveSelectedRow(int delta) {
+    // Moving is for one row: with several selected, nothing says where each should go.
+    const std::vector<int> selected = ListGetSelItems(ids::kRomList);
+    if (selected.size() != 1) {
+        return false;
+    }
+    // The neighbour goes to the other side of the moved row, which keeps the panel's binding.
+    const int moved = list_.move(selected.front(), delta);
+    if (moved == -1) {
+        return false;
+    }
+    rows_.moved(selected.front(), moved);
+    ListSetCurSel(ids::kRomList, moved);
+    return true;
 }
 
 void BuilderDialog::onSortClicked() {

@@ -1,10 +1,39 @@
 #include "app/rom_rows.h"
 
+#include <optional>
+
+#include "catalogue/zip_archive.h"
+#include "platform/file_system.h"
+
 namespace tolvik {
+
+namespace {
+
+// A member's entry has its archive for a directory: a folder never is a regular file.
+bool isArchiveMember(const RomEntry& entry) {
+    if (!entry.directory || !hasZipExtension(*entry.directory)) {
+        return false;
+    }
+    const std::optional<FileInfo> info = queryFile(*entry.directory);
+    return info && info->kind == FileKind::Regular;
+}
+
+}  // namespace
+
+std::string withNote(std::string text, const std::string& note) {
+    return note.empty() ? text : text + "\n" + note;
+}
+
+std::string rowToolTip(const RomEntry& entry, const std::string& note) {
+    if (isArchiveMember(entry)) {
+        return withNote("Archive: " + *entry.directory + "\nMember: " + entry.fileName, note);
+    }
+    return withNote(romPath(entry), note);
+}
 
 void RomRows::putRow(int row, int index) {
     const int put = dialog_.ListInsertString(listId_, index, model_.rowText(row));
-    dialog_.ListSetToolTip(listId_, put, model_.rowNote(row));
+    dialog_.ListSetToolTip(listId_, put, rowToolTip(model_.at(row), model_.rowNote(row)));
 }
 
 void RomRows::appended(int first) {

@@ -3,11 +3,18 @@
 // their notes as tool tips, and is told after each change of the model which rows changed.
 
 #include <span>
+#include <string>
 
 #include "framework/dialog.h"
 #include "session/list_model.h"
 
 namespace tolvik {
+
+// `text`, then the note on a line of its own when there is one.
+std::string withNote(std::string text, const std::string& note);
+// A row's tool tip: where its ROM is (the full path, or the archive and the member), then its
+// note.
+std::string rowToolTip(const RomEntry& entry, const std::string& note);
 
 class RomRows {
   public:

@@ -41,7 +41,42 @@ std::optional<int> rowIndex(std::string_view key) {
     return index;
 }
 
+// A whole decimal number from 1 to 99999, nothing else.
+std::optional<int> dimension(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 99999) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
+
+std::optional<WindowSize> parseWindowSize(std::string_view text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto width = dimension(text.substr(0, x));
+    const auto height = dimension(text.substr(x + 1));
+    if (!width || !height) {
+        return std::nullopt;
+    }
+    return WindowSize{*width, *height};
+}
+
+std::string formatWindowSize(WindowSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::optional<WindowSize> SettingsFile::windowSize() const {
+    return parseWindowSize(read(path_).getString(kConfig, "size", ""));
+}
+
+void SettingsFile::storeWindowSize(WindowSize size) {
+    update(path_, [size](fw::ProfileText& text) { text.set(kConfig, "size", formatWindowSize(size)); });
+}
 
 bool SettingsFile::rememberList() const {
     return read(path_).getInt(kConfig, "savelist", 1) != 0;

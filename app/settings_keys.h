@@ -1,9 +1,11 @@
 #pragma once
-// The keys of "Tolvik.ini": "config"/"savelist", "config"/"romdir", "romlist"/"count" and
-// "romlist"/N. Nothing is cached: each call reads the file once, and each store writes it once,
-// safely, with all its keys, so a store cut short leaves the old file whole.
+// The keys of "Tolvik.ini": "config"/"savelist", "config"/"romdir", "config"/"size",
+// "romlist"/"count" and "romlist"/N. Nothing is cached: each call reads the file once, and each store writes
+// it once, safely, with all its keys, so a store cut short leaves the old file whole.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvik {
@@ -16,6 +18,16 @@ struct RememberedRow {
     std::string path;
 };
 
+// The window's client area in dialog units, so it holds at any screen scale.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+// "WIDTHxHEIGHT" in decimal, each from 1 to 99999; none for anything else.
+std::optional<WindowSize> parseWindowSize(std::string_view text);
+std::string formatWindowSize(WindowSize size);
+
 class SettingsFile final {
   public:
     explicit SettingsFile(std::string path = {}) : path_(std::move(path)) {}
@@ -26,6 +38,8 @@ class SettingsFile final {
     void storeRememberList(bool remember);  // "%i"
     std::string romDirectory() const;       // "config"/"romdir", default "."
     void storeRomDirectory(const std::string& directory);
+    std::optional<WindowSize> windowSize() const;  // "config"/"size"; none when missing or unreadable
+    void storeWindowSize(WindowSize size);
     int rememberedCount() const;                  // "romlist"/"count", default 0
     std::string rememberedPath(int index) const;  // "romlist"/index, default ""
     // The rows 0 to min(count, limit) - 1 that have a path, by index, from one read; costs what

@@ -6,6 +6,7 @@
 
 #include "app/builder_dialog.h"
 #include "app/control_ids.h"
+#include "app/rom_rows.h"
 
 namespace tolvik {
 
@@ -77,8 +78,9 @@ void BuilderDialog::showSelectedEntry() {
     }
     SetDlgItemText(ids::kFileName, view.fileName);
     SetDlgItemText(ids::kRomSize, view.romSize);
-    // Doubtful files are added as decided; the note says what to check, without a change of layout.
-    SetItemToolTip(ids::kFileName, view.fileNote);
+    // The line may show the name with its middle left out: the tip has it whole. Doubtful files are
+    // added as decided; the note says what to check, without a change of layout.
+    SetItemToolTip(ids::kFileName, view.bound ? withNote(view.fileName, view.fileNote) : std::string());
     EnableItem(ids::kSave, view.bound);
 }
 

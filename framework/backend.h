@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/layout.h"
 #include "framework/messages.h"
 #include "resources/dialog_template.h"
 
@@ -31,15 +32,22 @@ class UiServices;
 // - edit: losing the focus sends EN_KILLFOCUS before whatever took the focus reacts (but not when
 //   the edit's own context menu borrows it); kNumber lets only digits be typed or pasted; text set
 //   by code is never refused.
-// - list box: single selection; only the user's own selection changes send LBN_SELCHANGE
-//   (kNotify), never the list calls below; a click beside the rows leaves the selection alone;
+// - list box: single selection, or with kExtendedSelection the platform's own several rows (Shift
+//   and Ctrl clicks and keys); only the user's own selection changes send LBN_SELCHANGE
+//   (kNotify), never the list calls below; a click beside the rows, or a Ctrl+click on the only
+//   selected row, leaves the selection alone;
 //   with kAcceptFiles, local files dropped on it arrive as Message::DropFiles, posted once the drop
 //   has been accepted (the platform's drop message comes after the drag ends, too).
 // - up-down control: an arrow pressed sends Notify/UDN_DELTAPOS with delta -1 (up) or +1 (down),
 //   repeated while held; with kArrowKeys and the focus, the Up and Down keys do the same.
+// - static text: with kEllipsisMiddle a text too wide for the control is shown with its middle
+//   replaced by an ellipsis; text() still gives it whole.
 // - the window: the caption's close button sends Message::Close; Escape sends IDCANCEL; Enter with
 //   no push button focused sends IDOK; painting sends Message::Paint with a PaintContext. The
-//   window never closes by itself.
+//   window never closes by itself. A key pressed anywhere in it goes to deliverKey() before the
+//   focused control sees it, and the control never sees it when that answers true. A resizable
+//   template's window can be made larger than the template, never smaller; its controls then
+//   follow their kMove and kGrow styles (framework/layout.h).
 //
 // Every message goes to the owner through deliver(), which stops once the owner begins to go away.
 class DialogBackend {
@@ -76,6 +84,14 @@ class DialogBackend {
     virtual void setButtonIcon(int id, int iconId) = 0;
     // The text shown while the pointer rests on a control (empty: none).
     virtual void setToolTip(int id, const std::string& text) = 0;
+    // What assistive technology calls the control (a screen reader's name of a button with an
+    // icon and no text).
+    virtual void setAccessibleName(int id, const std::string& name) = 0;
+
+    // The client area in dialog units of the template's font, and a new one for it, kept within
+    // the template's size and the screen.
+    virtual DialogSize clientSize() const = 0;
+    virtual void setClientSize(DialogSize size) = 0;
 
     // Edits: at most `maxBytes` bytes of the text's UTF-8 form, as the program stores it (0: no
     // limit). Typing past it is refused; a paste keeps the whole characters that fit. Text set by
@@ -90,8 +106,11 @@ class DialogBackend {
     virtual void listReset(int id) = 0;
     virtual int listCount(int id) const = 0;
     virtual std::string listText(int id, int index) const = 0;
-    virtual int listSelection(int id) const = 0;     // -1: none
-    virtual void listSelect(int id, int index) = 0;  // out of range clears the selection
+    virtual int listSelection(int id) const = 0;                  // the first selected row; -1: none
+    virtual std::vector<int> listSelectedRows(int id) const = 0;  // ascending
+    // That row alone selected (and the one a Shift click or key extends from); out of range clears
+    // the selection.
+    virtual void listSelect(int id, int index) = 0;
     // The text shown while the pointer rests on a row (empty: none). It goes with the row: a row
     // inserted later has none of its own until given one.
     virtual void listSetToolTip(int id, int index, const std::string& text) = 0;
@@ -99,6 +118,8 @@ class DialogBackend {
     // The backend's way to the owner's message table.
     intptr_t deliver(const MessageEvent& event);
     void deliverCommand(int id, int code);
+    // A key (kKey..., kMod...) about to reach the focused control: true when the owner took it.
+    bool deliverKey(int key, unsigned modifiers);
     void stopDelivery() { delivering_ = false; }
 
   private:

@@ -3,6 +3,7 @@
 
 #include "framework/dialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/backend.h"
@@ -12,6 +13,10 @@ namespace tolvik::fw {
 
 intptr_t DialogBackend::deliver(const MessageEvent& event) {
     return delivering_ ? owner_.SendMessage(event) : 0;
+}
+
+bool DialogBackend::deliverKey(int key, unsigned modifiers) {
+    return delivering_ && owner_.TranslateAccelerator(key, modifiers);
 }
 
 void DialogBackend::deliverCommand(int id, int code) {
@@ -125,6 +130,47 @@ void CDialog::SetIcon(int iconId, bool big) {
     }
 }
 
+DialogSize CDialog::GetClientSize() const {
+    return backend_ ? backend_->clientSize() : DialogSize{};
+}
+
+void CDialog::SetClientSize(DialogSize size) {
+    if (backend_) {
+        backend_->setClientSize(size);
+    }
+}
+
+bool CDialog::TranslateAccelerator(int key, unsigned modifiers) {
+    const auto bound = std::find_if(accelerators_.begin(), accelerators_.end(), [&](const Accelerator& a) {
+        return a.key == key && a.modifiers == modifiers && (a.onlyIn == 0 || a.onlyIn == focusedControl());
+    });
+    if (bound == accelerators_.end()) {
+        return false;
+    }
+    const int id = bound->commandId;
+    if (isPushButton(id)) {
+        // As a click: the focus moves first, so an edit left behind reports its change before the
+        // button's own handler runs.
+        if (IsItemEnabled(id)) {
+            GotoDlgCtrl(id);
+            SendMessage({.message = Message::Command, .code = BN_CLICKED, .controlId = id});
+        }
+        return true;
+    }
+    SendMessage({.message = Message::Command, .code = ACCEL_COMMAND, .controlId = id});
+    return true;
+}
+
+bool CDialog::isPushButton(int id) const {
+    const res::DialogTemplate* dialogTemplate = res::findDialogTemplate(templateId_);
+    if (dialogTemplate == nullptr) {
+        return false;
+    }
+    return std::any_of(
+        dialogTemplate->controls.begin(), dialogTemplate->controls.end(),
+        [id](const res::ControlTemplate& c) { return c.id == id && c.kind == res::ControlKind::PushButton; });
+}
+
 bool CDialog::hasControl(int id) const {
     return backend_ && backend_->hasControl(id);
 }
@@ -181,6 +227,12 @@ void CDialog::SetItemToolTip(int id, const std::string& text) {
     }
 }
 
+void CDialog::SetItemAccessibleName(int id, const std::string& name) {
+    if (backend_) {
+        backend_->setAccessibleName(id, name);
+    }
+}
+
 void CDialog::ListSetToolTip(int id, int index, const std::string& text) {
     if (backend_) {
         backend_->listSetToolTip(id, index, text);
@@ -227,6 +279,10 @@ std::string CDialog::ListGetText(int id, int index) const {
 
 int CDialog::ListGetCurSel(int id) const {
     return backend_ ? backend_->listSelection(id) : -1;
+}
+
+std::vector<int> CDialog::ListGetSelItems(int id) const {
+    return backend_ ? backend_->listSelectedRows(id) : std::vector<int>{};
 }
 
 void CDialog::ListSetCurSel(int id, int index) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/layout.h"
 #include "framework/messages.h"
 
 namespace tolvik::fw {
@@ -48,6 +49,15 @@ class CDialog {
     void SetWindowText(const std::string& caption);
     std::string GetWindowText() const;
     void SetIcon(int iconId, bool big);
+    // The client area in dialog units. A resizable window takes a new size within its template's
+    // and the screen's; others keep theirs.
+    DialogSize GetClientSize() const;
+    void SetClientSize(DialogSize size);
+    // The keys bound to commands while the window runs (framework/messages.h says how).
+    void SetAccelerators(std::vector<Accelerator> accelerators) { accelerators_ = std::move(accelerators); }
+    // Runs the command a key is bound to; false when it is bound to none here and now. The backend
+    // asks before the focused control sees the key.
+    bool TranslateAccelerator(int key, unsigned modifiers);
 
     // Controls by id.
     bool hasControl(int id) const;
@@ -64,6 +74,8 @@ class CDialog {
     void SetButtonIcon(int id, int iconId);
     // Shown while the pointer rests on the control; empty: none.
     void SetItemToolTip(int id, const std::string& text);
+    // The control's name for assistive technology.
+    void SetItemAccessibleName(int id, const std::string& name);
     // Characters the edit refuses, typed or pasted.
     void SetRejectedCharacters(int id, const std::string& characters);
 
@@ -75,8 +87,9 @@ class CDialog {
     void ListResetContent(int id);
     int ListGetCount(int id) const;
     std::string ListGetText(int id, int index) const;
-    int ListGetCurSel(int id) const;        // -1: none
-    void ListSetCurSel(int id, int index);  // -1 clears the selection
+    int ListGetCurSel(int id) const;                 // the first selected row; -1: none
+    std::vector<int> ListGetSelItems(int id) const;  // every selected row, ascending
+    void ListSetCurSel(int id, int index);           // that row alone; -1 clears the selection
     // Shown while the pointer rests on the row; empty: none.
     void ListSetToolTip(int id, int index, const std::string& text);
 
@@ -98,11 +111,13 @@ class CDialog {
     bool dispatch(const MessageEvent& event, intptr_t& result);
     void createBackend();
     int firstTabStop() const;
+    bool isPushButton(int id) const;
 
     int templateId_;
     CDialog* parent_;
     std::unique_ptr<DialogBackend> backend_;
     std::vector<MessageEntry> messageTable_;
+    std::vector<Accelerator> accelerators_;
     bool ended_ = false;
     intptr_t result_ = 0;
 };

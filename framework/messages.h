@@ -27,6 +27,31 @@ inline constexpr int UDN_DELTAPOS = -722;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
+// The notification code of a command that a key of the accelerator table sent, as with Windows'
+// accelerators.
+inline constexpr int ACCEL_COMMAND = 1;
+
+// Keys by their Windows virtual-key codes; a letter is its capital's code ('O').
+inline constexpr int kKeyDelete = 0x2E;
+inline constexpr int kKeyUp = 0x26;
+inline constexpr int kKeyDown = 0x28;
+inline constexpr int kKeyF1 = 0x70;
+// Modifiers held with a key.
+inline constexpr unsigned kModControl = 1u;
+inline constexpr unsigned kModShift = 2u;
+inline constexpr unsigned kModAlt = 4u;
+
+// A key bound to a command. A push button's id makes the key a click of the button: the focus goes
+// to it first, as with a click, and a disabled button ignores the key. Any other id is sent as a
+// command with ACCEL_COMMAND. With `onlyIn`, the key is bound only while that control has the
+// focus; elsewhere it does what it always does (Delete in an edit).
+struct Accelerator {
+    int key;
+    unsigned modifiers;
+    int commandId;
+    int onlyIn = 0;
+};
+
 inline constexpr uint32_t makeCommandParam(int id, int code) {
     return (static_cast<uint32_t>(code) << 16) | (static_cast<uint32_t>(id) & 0xFFFFu);
 }
@@ -40,7 +65,7 @@ struct DropInfo {
 
 // Drawing while the window is minimized.
 class PaintContext {
-public:
+  public:
     virtual ~PaintContext() = default;
     virtual bool isIconic() const = 0;
     virtual int clientWidth() const = 0;

@@ -3,6 +3,7 @@
 #include "framework/services.h"
 
 #include "framework/backend.h"
+#include "framework/dialog.h"
 
 namespace tolvik::fw {
 
@@ -19,8 +20,10 @@ void setServices(UiServices* services) {
 }
 
 int AfxMessageBox(CDialog* owner, const std::string& text, const std::string& caption, MessageIcon icon) {
-    // The caption goes on as given: the services put the application's name in an empty one.
-    return services().messageBox(owner, text, caption, icon);
+    // A box of a window is named as the window is; the services put the application's name in
+    // a caption still empty.
+    const std::string shown = caption.empty() && owner != nullptr ? owner->GetWindowText() : caption;
+    return services().messageBox(owner, text, shown, icon);
 }
 
 }  // namespace tolvik::fw

@@ -55,7 +55,8 @@ UiServices& services();
 // Replaces the services (nullptr: back to the backend's own). Not owned.
 void setServices(UiServices* replacement);
 
-// Shows the message with the application's name as caption when `caption` is empty.
+// Shows the message. An empty caption becomes the owner window's, or without one (or when it has
+// none) the application's name.
 int AfxMessageBox(CDialog* owner, const std::string& text, const std::string& caption = {},
                   MessageIcon icon = MessageIcon::None);
 

@@ -27,8 +27,16 @@ enum Style : uint32_t {
     kAlignRight = 1u << 12,
     kAlignCenter = 1u << 13,
     kGroup = 1u << 14,
-    kVertical = 1u << 15,         // up-down control
-    kArrowKeys = 1u << 16,        // up-down control reacts to the arrow keys
+    kVertical = 1u << 15,           // up-down control
+    kArrowKeys = 1u << 16,          // up-down control reacts to the arrow keys
+    kExtendedSelection = 1u << 17,  // list box: Shift and Ctrl clicks select several rows
+    kEllipsisMiddle = 1u << 18,     // static text: a text too long loses its middle to "..."
+    // How a control follows a window that is resized: by the change of the client area's width
+    // (X) or height (Y), its left or top edge moves, or its right or bottom edge does (it grows).
+    kMoveX = 1u << 19,
+    kMoveY = 1u << 20,
+    kGrowX = 1u << 21,
+    kGrowY = 1u << 22,
 };
 
 struct ControlTemplate {
@@ -45,7 +53,8 @@ struct DialogTemplate {
     std::string_view caption;
     std::string_view fontName;
     int fontPointSize;
-    bool appWindow;  // shows a button in the task bar
+    bool appWindow;                             // shows a button in the task bar
+    bool resizable;                             // the user may make it larger than cx by cy, never smaller
     std::span<const ControlTemplate> controls;  // template order = Tab order
 };
 

@@ -59,7 +59,7 @@ int ListBox::insertString(int index, const QString& text) {
     }
     const int row = index == -1 ? count() : index;
     Quiet quiet(*this);
-    QListWidgetItem* selected = item(selectedRow());
+    const QList<QListWidgetItem*> selected = selectedItems();
     insertItem(row, text);
     keepSelectionOn(selected);
     return row;
@@ -70,20 +70,34 @@ int ListBox::deleteString(int index) {
         return -1;
     }
     Quiet quiet(*this);
-    QListWidgetItem* selected = item(selectedRow());
+    QList<QListWidgetItem*> selected = selectedItems();
     QListWidgetItem* removed = takeItem(index);
-    // The view would move the selection to a neighbour of a removed selected row; the list has none
-    // selected then.
-    keepSelectionOn(selected == removed ? nullptr : selected);
+    // The view would move the selection to a neighbour of a removed selected row; the list has
+    // only the rows that stay selected then.
+    selected.removeAll(removed);
+    keepSelectionOn(selected);
     delete removed;
     return count();
 }
 
-void ListBox::keepSelectionOn(QListWidgetItem* selected) {
-    if (selected == nullptr) {
-        clearSelection();
-    } else if (!selected->isSelected() || selectionModel()->selectedIndexes().size() != 1) {
-        setCurrentItem(selected, QItemSelectionModel::ClearAndSelect);
+void ListBox::keepSelectionOn(const QList<QListWidgetItem*>& selected) {
+    QList<QListWidgetItem*> now = selectedItems();
+    const auto sameSet = [&] {
+        if (now.size() != selected.size()) {
+            return false;
+        }
+        return std::all_of(selected.begin(), selected.end(),
+                           [&](QListWidgetItem* item) { return now.contains(item); });
+    };
+    if (sameSet()) {
+        return;
+    }
+    clearSelection();
+    for (QListWidgetItem* item : selected) {
+        item->setSelected(true);
+    }
+    if (!selected.isEmpty() && !selected.contains(currentItem())) {
+        setCurrentItem(selected.first(), QItemSelectionModel::NoUpdate);
     }
 }
 
@@ -98,8 +112,21 @@ QString ListBox::rowText(int index) const {
 }
 
 int ListBox::selectedRow() const {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    const std::vector<int> rows = selectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> ListBox::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ListBox::setExtendedSelection(bool extended) {
+    setSelectionMode(extended ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
 void ListBox::selectRow(int index) {
@@ -114,8 +141,8 @@ void ListBox::selectRow(int index) {
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
                                                               const QEvent* event) const {
-    // The user can move the selection but never take it away: a click beside the rows or a
-    // Ctrl+click on the selected row leaves it where it is.
+    // The user can move the selection, or with several rows change it, but never take it away: a
+    // click beside the rows or a Ctrl+click on the only selected row leaves it where it is.
     if (!index.isValid()) {
         return QItemSelectionModel::NoUpdate;
     }
@@ -123,7 +150,13 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex&
     if (command == QItemSelectionModel::NoUpdate) {
         return command;
     }
-    return QItemSelectionModel::ClearAndSelect;
+    if (selectionMode() != QAbstractItemView::ExtendedSelection) {
+        return QItemSelectionModel::ClearAndSelect;
+    }
+    const bool takesTheLastAway = (command & QItemSelectionModel::Toggle) &&
+                                  selectionModel()->isSelected(index) &&
+                                  selectionModel()->selectedIndexes().size() == 1;
+    return takesTheLastAway ? QItemSelectionModel::NoUpdate : command;
 }
 
 namespace {
@@ -348,6 +381,38 @@ void UpDownControl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void StaticText::setElideMiddle(bool elide) {
+    elide_ = elide;
+    // One line: the part that does not fit goes, instead of wrapping out of sight.
+    setWordWrap(!elide);
+    showFitting();
+}
+
+void StaticText::setFullText(const QString& text) {
+    full_ = text;
+    showFitting();
+}
+
+void StaticText::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    showFitting();
+}
+
+void StaticText::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        showFitting();
+    }
+}
+
+void StaticText::showFitting() {
+    const QString shown =
+        elide_ ? fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width()) : full_;
+    if (shown != text()) {
+        setText(shown);
+    }
 }
 
 QPoint IconButton::iconOrigin() const {

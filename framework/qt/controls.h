@@ -4,6 +4,7 @@
 // and keeps its own length limit, the up-down control's pair of arrows, and an icon button that
 // shows its picture at the top-left corner.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,11 +18,14 @@
 
 namespace tolvik::fw::qt {
 
-// Single-selection list of text rows. Only the user's own selection changes reach `onUserSelectionChange`;
-// the operations below never do.
+// List of text rows, with one row selected or, extended, several. Only the user's own selection
+// changes reach `onUserSelectionChange`; the operations below never do, and they leave the rows
+// that were selected selected.
 class ListBox : public QListWidget {
   public:
     explicit ListBox(QWidget* parent);
+    // Shift and Ctrl clicks (and keys) select several rows.
+    void setExtendedSelection(bool extended);
 
     std::function<void()> onUserSelectionChange;
     // Local files dropped on the list, full paths in the order of the drop.
@@ -36,8 +40,9 @@ class ListBox : public QListWidget {
     void resetContent();
     int rowCount() const { return count(); }
     QString rowText(int index) const;
-    int selectedRow() const;    // -1: none
-    void selectRow(int index);  // out of range clears the selection
+    int selectedRow() const;                // the first selected; -1: none
+    std::vector<int> selectedRows() const;  // ascending
+    void selectRow(int index);              // that row alone; out of range clears the selection
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -48,7 +53,9 @@ class ListBox : public QListWidget {
 
   private:
     class Quiet;
-    void keepSelectionOn(QListWidgetItem* selected);
+    // Puts the selection back on `selected` exactly, after a change of the rows that the view may
+    // have answered by selecting another.
+    void keepSelectionOn(const QList<QListWidgetItem*>& selected);
     int quiet_ = 0;  // depth of changes made by code
     bool acceptsFiles_ = false;
 };
@@ -120,6 +127,25 @@ class UpDownControl : public QWidget {
     Part pressed_ = Part::None;
     QTimer* repeat_;
     bool arrowKeys_ = false;
+};
+
+// A static text that keeps the text it was given whole, and with a middle ellipsis shows what of
+// it fits on its one line.
+class StaticText : public QLabel {
+  public:
+    explicit StaticText(QWidget* parent) : QLabel(parent) {}
+    void setElideMiddle(bool elide);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void showFitting();
+    QString full_;
+    bool elide_ = false;
 };
 
 // A push button that draws its icon at the top-left corner of its face instead of the centre,

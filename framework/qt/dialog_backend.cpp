@@ -76,6 +76,11 @@ class DialogWindow : public QDialog {
     void reject() override { backend_.deliverCommand(IDCANCEL, BN_CLICKED); }
 
   protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QDialog::resizeEvent(event);
+        backend_.followResize();
+    }
+
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         MessageEvent close;
@@ -126,6 +131,62 @@ using res::ControlKind;
 
 namespace {
 
+// The framework's key code (the Windows virtual-key code) of a Qt key; 0 for one it has none for.
+int frameworkKey(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return key;  // the same codes
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return kKeyF1 + (key - Qt::Key_F1);
+    }
+    switch (key) {
+        case Qt::Key_Delete:
+            return kKeyDelete;
+        case Qt::Key_Up:
+            return kKeyUp;
+        case Qt::Key_Down:
+            return kKeyDown;
+        default:
+            return 0;
+    }
+}
+
+unsigned frameworkModifiers(Qt::KeyboardModifiers modifiers) {
+    unsigned held = 0;
+    if (modifiers & Qt::ControlModifier) {
+        held |= kModControl;
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        held |= kModShift;
+    }
+    if (modifiers & Qt::AltModifier) {
+        held |= kModAlt;
+    }
+    return held;
+}
+
+// Hands the keys pressed in the controls to the window's accelerators before the control sees them.
+class KeyFilter : public QObject {
+  public:
+    KeyFilter(QtDialogBackend& backend, QObject* parent) : QObject(parent), backend_(backend) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && backend_.takeKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QtDialogBackend& backend_;
+};
+
+PixelRect toPixelRect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
 QString toQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -175,20 +236,32 @@ void QtDialogBackend::build() {
     units_ = dialogBaseUnits(font);
 
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                            Qt::MSWindowsFixedSizeDialogHint;
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (!template_.resizable) {
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    }
     window_->setWindowFlags(flags);
     window_->setSizeGripEnabled(false);
     window_->setWindowTitle(toQt(template_.caption));
     const QRect client = dialogRectToPixels(units_, 0, 0, template_.cx, template_.cy);
-    window_->setFixedSize(client.size());
+    templateSize_ = client.size();
+    if (template_.resizable) {
+        window_->setMinimumSize(templateSize_);
+        window_->resize(templateSize_);
+    } else {
+        window_->setFixedSize(templateSize_);
+    }
+    keyFilter_ = new KeyFilter(*this, window_);
 
     QWidget* previousStop = nullptr;
     for (const res::ControlTemplate& control : template_.controls) {
         QWidget* widget = makeControl(control);
-        widget->setGeometry(dialogRectToPixels(units_, control.x, control.y, control.cx, control.cy));
+        const QRect rect = dialogRectToPixels(units_, control.x, control.y, control.cx, control.cy);
+        widget->setGeometry(rect);
         widget->setProperty("controlId", control.id);
+        widget->installEventFilter(keyFilter_);
         ordered_.push_back(widget);
+        laidOut_.push_back(toPixelRect(rect));
         if (control.id != -1 && !byId_.contains(control.id)) {
             byId_.emplace(control.id, widget);
         }
@@ -236,6 +309,7 @@ QWidget* QtDialogBackend::makeListBox(const res::ControlTemplate& control) {
                                                                       : Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setAcceptsFiles((control.styles & res::kAcceptFiles) != 0);
+    list->setExtendedSelection((control.styles & res::kExtendedSelection) != 0);
     if (control.styles & res::kNotify) {
         list->onUserSelectionChange = [this, id] { deliverCommand(id, LBN_SELCHANGE); };
     }
@@ -288,10 +362,12 @@ QWidget* QtDialogBackend::makeEdit(const res::ControlTemplate& control) {
 }
 
 QWidget* QtDialogBackend::makeStatic(const res::ControlTemplate& control) {
-    auto* label = new QLabel(toQt(control.text), window_);
+    auto* label = new StaticText(window_);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(staticAlignment(control.styles));
     label->setWordWrap(true);
+    label->setElideMiddle((control.styles & res::kEllipsisMiddle) != 0);
+    label->setFullText(toQt(control.text));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -418,13 +494,13 @@ qreal lineHeight(const QString& text, const QFont& font) {
 // A static text is one line of the dialog's font tall. A text whose glyphs come from a fallback
 // font (a Japanese file name) lays out taller and would lose its descenders and underscores: it
 // is shown in the dialog's font at the largest size whose line fits.
-void fitLineHeight(QLabel& label, const QFont& dialogFont) {
+void fitLineHeight(StaticText& label, const QFont& dialogFont) {
     const qreal room = label.contentsRect().height();
     QFont font = dialogFont;
     const bool points = font.pointSizeF() > 0;
     qreal size = points ? font.pointSizeF() : font.pixelSize();
     const qreal step = points ? 0.5 : 1;
-    while (lineHeight(label.text(), font) > room && size - step >= (points ? 4 : 6)) {
+    while (lineHeight(label.fullText(), font) > room && size - step >= (points ? 4 : 6)) {
         size -= step;
         if (points) {
             font.setPointSizeF(size);
@@ -443,8 +519,8 @@ void QtDialogBackend::setText(int id, const std::string& text) {
         edit->setTextByCode(toQt(text));
     } else if (auto* plain = qobject_cast<QLineEdit*>(widget)) {
         plain->setText(toQt(text));
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(toQt(text));
+    } else if (auto* label = dynamic_cast<StaticText*>(widget)) {
+        label->setFullText(toQt(text));
         fitLineHeight(*label, window_->font());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(toQt(text));
@@ -456,8 +532,8 @@ std::string QtDialogBackend::text(int id) const {
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         return toUtf8(edit->text());
     }
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        return toUtf8(label->text());
+    if (const auto* label = dynamic_cast<const StaticText*>(widget)) {
+        return toUtf8(label->fullText());
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         return toUtf8(button->text());
@@ -568,9 +644,51 @@ void QtDialogBackend::setToolTip(int id, const std::string& text) {
     }
 }
 
+void QtDialogBackend::setAccessibleName(int id, const std::string& name) {
+    if (QWidget* widget = control(id)) {
+        widget->setAccessibleName(toQt(name));
+    }
+}
+
+DialogSize QtDialogBackend::clientSize() const {
+    return {mulDiv(window_->width(), 4, units_.x), mulDiv(window_->height(), 8, units_.y)};
+}
+
+void QtDialogBackend::setClientSize(DialogSize size) {
+    if (!template_.resizable) {
+        return;
+    }
+    QSize wanted = dialogRectToPixels(units_, 0, 0, size.cx, size.cy).size().expandedTo(templateSize_);
+    // Within the screen, frame included; never below the template's size, which the window needs.
+    if (const QScreen* screen = window_->screen()) {
+        const QSize frame = window_->frameGeometry().size() - window_->size();
+        wanted = wanted.boundedTo(screen->availableSize() - frame).expandedTo(templateSize_);
+    }
+    window_->resize(wanted);
+}
+
+void QtDialogBackend::followResize() {
+    const int dx = window_->width() - templateSize_.width();
+    const int dy = window_->height() - templateSize_.height();
+    for (size_t i = 0; i < ordered_.size() && i < laidOut_.size(); ++i) {
+        const PixelRect r = fw::followResize(laidOut_[i], template_.controls[i].styles, dx, dy);
+        ordered_[i]->setGeometry(r.x, r.y, r.width, r.height);
+    }
+}
+
+bool QtDialogBackend::takeKey(const QKeyEvent& event) {
+    const int key = frameworkKey(event.key());
+    return key != 0 && deliverKey(key, frameworkModifiers(event.modifiers()));
+}
+
 int QtDialogBackend::listSelection(int id) const {
     const ListBox* list = listBox(id);
     return list != nullptr ? list->selectedRow() : -1;
+}
+
+std::vector<int> QtDialogBackend::listSelectedRows(int id) const {
+    const ListBox* list = listBox(id);
+    return list != nullptr ? list->selectedRows() : std::vector<int>{};
 }
 
 void QtDialogBackend::listSelect(int id, int index) {

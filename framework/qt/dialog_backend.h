@@ -15,6 +15,7 @@
 #include "resources/dialog_template.h"
 
 class QEventLoop;
+class QKeyEvent;
 
 namespace tolvik::fw::qt {
 
@@ -68,8 +69,17 @@ class QtDialogBackend final : public DialogBackend {
     std::string listText(int id, int index) const override;
     void listSetToolTip(int id, int index, const std::string& text) override;
     void setToolTip(int id, const std::string& text) override;
+    void setAccessibleName(int id, const std::string& name) override;
+    DialogSize clientSize() const override;
+    void setClientSize(DialogSize size) override;
     int listSelection(int id) const override;
+    std::vector<int> listSelectedRows(int id) const override;
     void listSelect(int id, int index) override;
+
+    // Lays the controls out again for the window's size (a resizable template's).
+    void followResize();
+    // A key pressed in a control, before the control sees it: true when the window took it.
+    bool takeKey(const QKeyEvent& event);
 
   private:
     void build();
@@ -84,8 +94,11 @@ class QtDialogBackend final : public DialogBackend {
 
     const res::DialogTemplate& template_;
     DialogBaseUnits units_;
-    DialogWindow* window_;           // owned; deleted with the backend
-    std::vector<QWidget*> ordered_;  // template order
+    DialogWindow* window_;            // owned; deleted with the backend
+    std::vector<QWidget*> ordered_;   // template order
+    std::vector<PixelRect> laidOut_;  // each control's rectangle at the template's size
+    QSize templateSize_;
+    QObject* keyFilter_ = nullptr;
     std::map<int, QWidget*> byId_;
     QEventLoop* loop_ = nullptr;
     bool quitRequested_ = false;

@@ -1,14 +1,15 @@
 // The Win32 window of a dialog: created from the template in memory, its controls reached by id,
 // every message it gets handed to the owner's table.
 
-#include "framework/dialog.h"
 #include "framework/win32/dialog_backend_win32.h"
+#include "framework/dialog.h"
 #include "framework/win32/template_builder.h"
 #include "platform/utf16_win32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 // Posted to run the next queued task once the current message is done.
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kKeysSubclassId = 2;
 
 std::wstring windowText(HWND window) {
     if (window == nullptr) {
@@ -40,6 +42,41 @@ bool isListBox(HWND control) {
     wchar_t name[16] = {};
     GetClassNameW(control, name, 16);
     return lstrcmpiW(name, L"ListBox") == 0;
+}
+
+bool isHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool isMultipleSelection(HWND list) {
+    return (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) != 0;
+}
+
+bool isIconButton(HWND control) {
+    wchar_t name[16] = {};
+    GetClassNameW(control, name, 16);
+    return lstrcmpiW(name, L"Button") == 0 &&
+           (GetWindowLongPtrW(control, GWL_STYLE) & (BS_ICON | BS_BITMAP)) != 0;
+}
+
+// The modifiers held with a key message, as the thread's key state has them.
+unsigned heldModifiers(UINT message, LPARAM lParam) {
+    unsigned held = 0;
+    if (GetKeyState(VK_CONTROL) < 0) {
+        held |= kModControl;
+    }
+    if (GetKeyState(VK_SHIFT) < 0) {
+        held |= kModShift;
+    }
+    // A key pressed with Alt comes as a system key with its context bit set.
+    if ((message == WM_SYSKEYDOWN && (lParam & (1 << 29))) || GetKeyState(VK_MENU) < 0) {
+        held |= kModAlt;
+    }
+    return held;
 }
 
 bool isEdit(HWND control) {
@@ -71,7 +108,7 @@ std::wstring clipboardText(HWND owner) {
 
 // The painting context of one WM_PAINT: painting starts only when the handler draws.
 class Win32PaintContext : public PaintContext {
-public:
+  public:
     explicit Win32PaintContext(HWND window) : window_(window) { GetClientRect(window, &client_); }
     ~Win32PaintContext() override {
         if (dc_ != nullptr) {
@@ -95,7 +132,7 @@ public:
     // TRUE when the handler painted; FALSE lets the dialog's own painting run.
     INT_PTR result() const { return dc_ != nullptr || !defaulted_ ? TRUE : FALSE; }
 
-private:
+  private:
     HDC begin() {
         if (dc_ == nullptr) {
             dc_ = BeginPaint(window_, &paint_);
@@ -133,6 +170,7 @@ Win32DialogBackend::Win32DialogBackend(CDialog& owner, const res::DialogTemplate
                                reinterpret_cast<LPARAM>(this));
     if (window_ != nullptr) {
         subclassControls();
+        recordLayout();
     }
 }
 
@@ -150,6 +188,9 @@ Win32DialogBackend::~Win32DialogBackend() {
 
 void Win32DialogBackend::subclassControls() {
     linkedFont_ = createLinkedFont(reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0)));
+    for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        SetWindowSubclass(child, keysProc, kKeysSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    }
     for (const res::ControlTemplate& control : template_.controls) {
         HWND handle = this->control(control.id);
         if (handle == nullptr) {
@@ -161,8 +202,10 @@ void Win32DialogBackend::subclassControls() {
         }
         if (control.kind == res::ControlKind::Edit) {
             SetWindowSubclass(handle, editProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-        } else if (control.kind == res::ControlKind::ListBox && (control.styles & res::kAcceptFiles)) {
-            DragAcceptFiles(handle, TRUE);
+        } else if (control.kind == res::ControlKind::ListBox) {
+            if (control.styles & res::kAcceptFiles) {
+                DragAcceptFiles(handle, TRUE);
+            }
             SetWindowSubclass(handle, listProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
         }
     }
@@ -183,8 +226,172 @@ INT_PTR CALLBACK Win32DialogBackend::dialogProc(HWND window, UINT message, WPARA
     return self->handle(message, wParam, lParam);
 }
 
+void Win32DialogBackend::recordLayout() {
+    RECT client{};
+    GetClientRect(window_, &client);
+    templateClient_ = {client.right - client.left, client.bottom - client.top};
+    // The dialog manager made the controls in template order, each after the one before.
+    HWND child = GetWindow(window_, GW_CHILD);
+    for (const res::ControlTemplate& control : template_.controls) {
+        if (child == nullptr) {
+            break;
+        }
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&rect), 2);
+        laidOut_.push_back(
+            {child, {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}, control.styles});
+        child = GetWindow(child, GW_HWNDNEXT);
+    }
+}
+
+void Win32DialogBackend::followResize() {
+    if (laidOut_.empty()) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int dx = client.right - templateClient_.cx;
+    const int dy = client.bottom - templateClient_.cy;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(laidOut_.size()));
+    for (const LaidOut& control : laidOut_) {
+        const PixelRect r = fw::followResize(control.rect, control.styles, dx, dy);
+        if (moves != nullptr) {
+            moves = DeferWindowPos(moves, control.control, nullptr, r.x, r.y, r.width, r.height,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (moves != nullptr) {
+        EndDeferWindowPos(moves);
+    }
+    for (const auto& [id, text] : fullTexts_) {
+        showFitting(id);
+    }
+    // The frames and the texts that moved are drawn anew where they are now.
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+namespace {
+
+// `text` with its middle replaced by an ellipsis, `keep` of its characters left around it, never
+// half a surrogate pair.
+std::wstring middleCut(const std::wstring& text, size_t keep) {
+    size_t head = (keep + 1) / 2;
+    size_t tail = keep / 2;
+    if (head > 0 && isHighSurrogate(text[head - 1])) {
+        --head;
+    }
+    if (tail > 0 && isLowSurrogate(text[text.size() - tail])) {
+        --tail;
+    }
+    return text.substr(0, head) + L"\u2026" + text.substr(text.size() - tail);
+}
+
+}  // namespace
+
+bool Win32DialogBackend::elidesMiddle(int id) const {
+    return std::any_of(
+        template_.controls.begin(), template_.controls.end(), [id](const res::ControlTemplate& c) {
+            return c.id == id && c.kind == res::ControlKind::Static && (c.styles & res::kEllipsisMiddle);
+        });
+}
+
+void Win32DialogBackend::showFitting(int id) {
+    HWND handle = control(id);
+    const auto full = fullTexts_.find(id);
+    if (handle == nullptr || full == fullTexts_.end()) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(handle, &client);
+    HDC dc = GetDC(handle);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(handle, WM_GETFONT, 0, 0)));
+    const auto fits = [&](const std::wstring& text) {
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        return extent.cx <= client.right;
+    };
+    std::wstring shown = full->second;
+    for (size_t keep = shown.size(); keep > 0 && !fits(shown);) {
+        shown = middleCut(full->second, --keep);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(handle, dc);
+    SetWindowTextW(handle, shown.c_str());
+}
+
+SIZE Win32DialogBackend::baseUnits() const {
+    RECT units{0, 0, 4, 8};
+    MapDialogRect(window_, &units);
+    return {units.right > 0 ? units.right : 1, units.bottom > 0 ? units.bottom : 1};
+}
+
+DialogSize Win32DialogBackend::clientSize() const {
+    if (window_ == nullptr) {
+        return {};
+    }
+    RECT client{};
+    GetClientRect(window_, &client);
+    const SIZE units = baseUnits();
+    return {MulDiv(client.right, 4, units.cx), MulDiv(client.bottom, 8, units.cy)};
+}
+
+void Win32DialogBackend::setClientSize(DialogSize size) {
+    if (window_ == nullptr || !template_.resizable) {
+        return;
+    }
+    RECT wanted{0, 0, size.cx, size.cy};
+    MapDialogRect(window_, &wanted);
+    wanted.right = std::max<LONG>(wanted.right, templateClient_.cx);
+    wanted.bottom = std::max<LONG>(wanted.bottom, templateClient_.cy);
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    // Within the work area, frame included; never below the template's size.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const LONG roomWidth = monitor.rcWork.right - monitor.rcWork.left - (frame.right - frame.left);
+    const LONG roomHeight = monitor.rcWork.bottom - monitor.rcWork.top - (frame.bottom - frame.top);
+    const LONG width = std::max<LONG>(std::min(wanted.right, roomWidth), templateClient_.cx);
+    const LONG height = std::max<LONG>(std::min(wanted.bottom, roomHeight), templateClient_.cy);
+    SetWindowPos(window_, nullptr, 0, 0, width + frame.right - frame.left, height + frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK Win32DialogBackend::keysProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR, DWORD_PTR selfData) {
+    auto* self = reinterpret_cast<Win32DialogBackend*>(selfData);
+    if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) &&
+        self->deliverKey(static_cast<int>(wParam), heldModifiers(message, lParam))) {
+        // The character the key was translated to is queued already; it must type nothing.
+        MSG typed;
+        while (PeekMessageW(&typed, control, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+               PeekMessageW(&typed, control, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+        }
+        return 0;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
 INT_PTR Win32DialogBackend::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) {
+                followResize();
+            }
+            return FALSE;
+        case WM_GETMINMAXINFO:
+            if (template_.resizable && templateClient_.cx > 0) {
+                RECT frame{0, 0, templateClient_.cx, templateClient_.cy};
+                AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                                   static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+                return TRUE;
+            }
+            return FALSE;
         case WM_COMMAND:
             deliverCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
@@ -295,10 +502,6 @@ std::wstring textAroundSelection(HWND edit) {
     return text;
 }
 
-bool isHighSurrogate(wchar_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
 }  // namespace
 
 bool Win32DialogBackend::typeWithinLimit(HWND edit, wchar_t typed) {
@@ -377,6 +580,17 @@ LRESULT CALLBACK Win32DialogBackend::listProc(HWND list, UINT message, WPARAM wP
         if (row != self->tipRow_) {
             self->tipRow_ = row;
             SendMessageW(self->toolTips_, TTM_UPDATE, 0, 0);
+        }
+    }
+    if (message == WM_LBUTTONDOWN && (wParam & MK_CONTROL) && isMultipleSelection(list)) {
+        // The user can change the selection but never take it away: a Ctrl+click on the only
+        // selected row only takes the focus.
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+        const int row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+        if (row >= 0 && SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0 &&
+            SendMessageW(list, LB_GETSELCOUNT, 0, 0) == 1) {
+            SetFocus(list);
+            return 0;
         }
     }
     if (message != WM_DROPFILES) {
@@ -513,10 +727,18 @@ void Win32DialogBackend::setText(int id, const std::string& text) {
         const auto dialogFont = static_cast<WPARAM>(SendMessageW(window_, WM_GETFONT, 0, 0));
         SendMessageW(handle, WM_SETFONT, beyondLatin1 ? reinterpret_cast<WPARAM>(linkedFont_) : dialogFont, FALSE);
     }
+    if (elidesMiddle(id)) {
+        fullTexts_[id] = wide;
+        showFitting(id);
+        return;
+    }
     SetWindowTextW(handle, wide.c_str());
 }
 
 std::string Win32DialogBackend::text(int id) const {
+    if (const auto full = fullTexts_.find(id); full != fullTexts_.end()) {
+        return narrow(full->second);
+    }
     HWND handle = control(id);
     return handle != nullptr && !isListBox(handle) ? narrow(windowText(handle)) : std::string();
 }
@@ -570,9 +792,10 @@ void Win32DialogBackend::setButtonIcon(int id, int iconId) {
 
 void Win32DialogBackend::ensureToolTips() {
     if (toolTips_ == nullptr && window_ != nullptr) {
-        toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
+        toolTips_ =
+            CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
         // Long notes wrap rather than run off the screen.
         SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 480);
     }
@@ -601,6 +824,15 @@ void Win32DialogBackend::setToolTip(int id, const std::string& text) {
     if (HWND handle = control(id)) {
         controlTips_[id] = widen(text);
         addTool(handle);
+    }
+}
+
+void Win32DialogBackend::setAccessibleName(int id, const std::string& name) {
+    // A button that shows a picture draws no text: its text is then its name for UI Automation and
+    // for the older accessibility interface, both of which name a button by it. Other controls are
+    // named by their own text.
+    if (HWND handle = control(id); handle != nullptr && isIconButton(handle)) {
+        SetWindowTextW(handle, widen(name).c_str());
     }
 }
 
@@ -656,7 +888,8 @@ int Win32DialogBackend::listInsert(int id, int index, const std::string& text) {
     if (row < 0) {
         return -1;
     }
-    if (auto tips = rowTips_.find(id); tips != rowTips_.end() && static_cast<size_t>(row) <= tips->second.size()) {
+    if (auto tips = rowTips_.find(id);
+        tips != rowTips_.end() && static_cast<size_t>(row) <= tips->second.size()) {
         tips->second.insert(tips->second.begin() + row, std::wstring());
     }
     return static_cast<int>(row);
@@ -671,7 +904,8 @@ int Win32DialogBackend::listDelete(int id, int index) {
     if (left < 0) {
         return -1;
     }
-    if (auto tips = rowTips_.find(id); tips != rowTips_.end() && static_cast<size_t>(index) < tips->second.size()) {
+    if (auto tips = rowTips_.find(id);
+        tips != rowTips_.end() && static_cast<size_t>(index) < tips->second.size()) {
         tips->second.erase(tips->second.begin() + index);
     }
     return static_cast<int>(left);
@@ -706,12 +940,29 @@ std::string Win32DialogBackend::listText(int id, int index) const {
 }
 
 int Win32DialogBackend::listSelection(int id) const {
+    const std::vector<int> rows = listSelectedRows(id);
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> Win32DialogBackend::listSelectedRows(int id) const {
     HWND list = control(id);
     if (list == nullptr || !isListBox(list)) {
-        return -1;
+        return {};
     }
-    const LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    return row < 0 ? -1 : static_cast<int>(row);
+    if (!isMultipleSelection(list)) {
+        const LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
+        return row < 0 ? std::vector<int>{} : std::vector<int>{static_cast<int>(row)};
+    }
+    const LRESULT count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0) {
+        return {};
+    }
+    std::vector<int> rows(static_cast<size_t>(count));
+    const LRESULT got =
+        SendMessageW(list, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void Win32DialogBackend::listSelect(int id, int index) {
@@ -720,7 +971,17 @@ void Win32DialogBackend::listSelect(int id, int index) {
         return;
     }
     const bool inRange = index >= 0 && index < listCount(id);
-    SendMessageW(list, LB_SETCURSEL, inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+    if (!isMultipleSelection(list)) {
+        SendMessageW(list, LB_SETCURSEL, inRange ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+        return;
+    }
+    // A list of several selected rows takes no current selection: each row is told its own.
+    SendMessageW(list, LB_SETSEL, FALSE, -1);
+    if (inRange) {
+        SendMessageW(list, LB_SETSEL, TRUE, index);
+        SendMessageW(list, LB_SETANCHORINDEX, static_cast<WPARAM>(index), 0);
+        SendMessageW(list, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    }
 }
 
 }  // namespace win32

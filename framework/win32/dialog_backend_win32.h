@@ -19,7 +19,7 @@
 namespace tolvik::fw::win32 {
 
 class Win32DialogBackend : public DialogBackend {
-public:
+  public:
     Win32DialogBackend(CDialog& owner, const res::DialogTemplate& dialogTemplate, HWND parent);
     ~Win32DialogBackend() override;
 
@@ -50,6 +50,9 @@ public:
     int focusedControl() const override;
     void setButtonIcon(int id, int iconId) override;
     void setToolTip(int id, const std::string& text) override;
+    void setAccessibleName(int id, const std::string& name) override;
+    DialogSize clientSize() const override;
+    void setClientSize(DialogSize size) override;
 
     void setTextLimit(int id, int maxChars) override;
     void setRejectedCharacters(int id, const std::string& characters) override;
@@ -60,18 +63,29 @@ public:
     int listCount(int id) const override;
     std::string listText(int id, int index) const override;
     int listSelection(int id) const override;
+    std::vector<int> listSelectedRows(int id) const override;
     void listSelect(int id, int index) override;
     void listSetToolTip(int id, int index, const std::string& text) override;
 
     // The tip the window shows with the pointer at `at` (client coordinates) of the control.
     std::wstring toolTipAt(HWND control, POINT at) const;
 
-private:
+  private:
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR self);
     static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                      DWORD_PTR self);
+    // Every control's keys go to the window's accelerators first.
+    static LRESULT CALLBACK keysProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR self);
+    void recordLayout();
+    void followResize();
+    // A static text with kEllipsisMiddle shows what of its text fits, with its middle left out.
+    void showFitting(int id);
+    bool elidesMiddle(int id) const;
+    // Pixels of the dialog's font per 4 horizontal and 8 vertical dialog units.
+    SIZE baseUnits() const;
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR paint();
     bool refuses(int id, std::wstring_view text) const;
@@ -96,6 +110,15 @@ private:
     mutable std::wstring shownTip_;                     // the text handed to the tip window
     int tipRow_ = -1;                                   // the row whose tip shows
     bool quit_ = false;
+    bool swallowChar_ = false;  // the character a key taken by an accelerator would type
+    struct LaidOut {
+        HWND control;
+        PixelRect rect;  // at the template's size, in client coordinates
+        uint32_t styles;
+    };
+    std::vector<LaidOut> laidOut_;
+    std::map<int, std::wstring> fullTexts_;  // per static text that elides: what it was given
+    SIZE templateClient_{};                  // the client area at the template's size
 };
 
 // Whether the wait cursor is on: the window keeps it up while the pointer moves over it.

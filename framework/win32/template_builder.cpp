@@ -17,13 +17,11 @@ constexpr WORD kStaticClass = 0x0082;
 constexpr WORD kListBoxClass = 0x0083;
 
 class TemplateWriter {
-public:
+  public:
     void word(WORD value) { append(&value, sizeof value); }
     void dword(DWORD value) { append(&value, sizeof value); }
     void byte(BYTE value) { append(&value, sizeof value); }
-    void text(const std::wstring& value) {
-        append(value.c_str(), (value.size() + 1) * sizeof(wchar_t));
-    }
+    void text(const std::wstring& value) { append(value.c_str(), (value.size() + 1) * sizeof(wchar_t)); }
     void ordinal(WORD value) {
         word(0xFFFF);
         word(value);
@@ -38,7 +36,7 @@ public:
     void patchWord(size_t at, WORD value) { std::memcpy(bytes_.data() + at, &value, sizeof value); }
     const std::vector<BYTE>& bytes() const { return bytes_; }
 
-private:
+  private:
     void append(const void* data, size_t size) {
         const auto* from = static_cast<const BYTE*>(data);
         bytes_.insert(bytes_.end(), from, from + size);
@@ -82,7 +80,10 @@ HFONT createLinkedFont(HFONT dialogFont) {
 Win32Styles dialogStyles(const res::DialogTemplate& dialogTemplate) {
     // DS_SETFONT: the font named in the template, not the system's. No DS_CENTER: the backend
     // centres the window itself, frame included, once it knows the frame's size.
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    if (dialogTemplate.resizable) {
+        style |= WS_THICKFRAME;
+    }
     const DWORD exStyle = dialogTemplate.appWindow ? WS_EX_APPWINDOW : 0;
     return {style, exStyle};
 }
@@ -114,6 +115,9 @@ Win32Styles controlStyles(const res::ControlTemplate& control) {
             if (s & res::kNoIntegralHeight) {
                 style |= LBS_NOINTEGRALHEIGHT;
             }
+            if (s & res::kExtendedSelection) {
+                style |= LBS_EXTENDEDSEL;
+            }
             break;
         case res::ControlKind::PushButton:
             style |= pushButtonStyles(s);
@@ -136,6 +140,8 @@ Win32Styles controlStyles(const res::ControlTemplate& control) {
         case res::ControlKind::Static:
             // A file name with '&' in it is shown as it is, not as a mnemonic.
             style |= staticAlignment(s) | SS_NOPREFIX;
+            // kEllipsisMiddle is the backend's own doing: the system's path ellipsis puts it at the
+            // start of a name without a backslash.
             break;
         case res::ControlKind::GroupBox:
             style |= BS_GROUPBOX;
@@ -152,7 +158,8 @@ Win32Styles controlStyles(const res::ControlTemplate& control) {
     return {style, exStyle};
 }
 
-DialogTemplateMemory buildDialogTemplate(const res::DialogTemplate& dialogTemplate, const TemplateFont& font) {
+DialogTemplateMemory buildDialogTemplate(const res::DialogTemplate& dialogTemplate,
+                                         const TemplateFont& font) {
     TemplateWriter out;
     const Win32Styles dialog = dialogStyles(dialogTemplate);
     out.word(1);       // dlgVer

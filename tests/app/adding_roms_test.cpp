@@ -24,8 +24,8 @@ TEST_F(AddingRoms, KnownGameTakesTheDatabaseRecordAndANewOneEntersIt) {
     const fw::FileChooserRecord chooser = lastChooser();
     EXPECT_EQ(chooser.filters,
               (std::vector<std::pair<std::string, std::string>>{
-                  {"*.SMC", "*.SMC"},
                   {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                  {"*.SMC", "*.SMC"},
                   {"*.*", "*.*"}}));
     EXPECT_EQ(chooser.title, "Add files...");
     EXPECT_EQ(chooser.initialDirectory, ".");

@@ -55,7 +55,7 @@ TEST_F(SaveFaults, FullDeviceKeepsTheOldImageAndTheWindow) {
     ui.answerMessageBox();
     clickSave();
 
-    expectOnlyMessage("Can't write to " + path + ".", "", fw::MessageIcon::Error);
+    expectOnlyMessage("Can't write to " + path + ".", "Tolvik", fw::MessageIcon::Error);
     expectCursorRestoredBeforeLastMessage();
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_EQ(readText(path), "the old image");
@@ -83,7 +83,7 @@ TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
     clickSave();
     ASSERT_TRUE(readOnly);
 
-    expectOnlyMessage("Can't write to " + path + ".", "", fw::MessageIcon::Error);
+    expectOnlyMessage("Can't write to " + path + ".", "Tolvik", fw::MessageIcon::Error);
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_EQ(readText(path), "the old image");
     expectEarlierFilesKept();
@@ -188,7 +188,7 @@ TEST_F(SaveFaults, ARomTooBigForTheImageIsNamedAndNothingIsWritten) {
     ui.answerMessageBox();
     clickSave();
 
-    expectOnlyMessage(huge + " is too big for a compilation image (at most 2 GiB).", "",
+    expectOnlyMessage(huge + " is too big for a compilation image (at most 2 GiB).", "Tolvik",
                       fw::MessageIcon::Error);
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_EQ(readText(imagePath()), "the old image");

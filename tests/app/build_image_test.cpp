@@ -286,7 +286,7 @@ TEST_F(SaveFromWindow, UnwritablePathSaysSoAndWritesNothing) {
     ui.answerMessageBox();
     clickSave();
 
-    expectOnlyMessage("Can't write to " + path + ".", "", fw::MessageIcon::Error);
+    expectOnlyMessage("Can't write to " + path + ".", "Tolvik", fw::MessageIcon::Error);
     expectCursorRestoredBeforeLastMessage();
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_FALSE(fs::exists(path));

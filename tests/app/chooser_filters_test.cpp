@@ -6,8 +6,8 @@
 namespace tolvik {
 namespace {
 
-const ChooserFilters kAdd = {{"*.SMC", "*.SMC"},
-                             {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+const ChooserFilters kAdd = {{"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                             {"*.SMC", "*.SMC"},
                              {"*.*", "*.*"}};
 const ChooserFilters kSave = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
 
@@ -33,17 +33,18 @@ TEST_P(FilterCarry, LandsOnTheSamePattern) {
     EXPECT_EQ(record.filterIndex, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FilterCarry,
-    testing::Values(Carry{"NothingPickedYet", &kAdd, 0, &kSave, 0},
-                    Carry{"AllFilesFromAddToSave", &kAdd, 3, &kSave, 2},
-                    Carry{"AllFilesFromSaveToAdd", &kSave, 2, &kAdd, 3},
-                    Carry{"SnesNamesFromAddToSaveOpensOnTheFirst", &kAdd, 2, &kSave, 1},
-                    Carry{"SmcFromAddToSaveOpensOnTheFirst", &kAdd, 1, &kSave, 1},
-                    Carry{"GbaFromSaveToAddOpensOnTheFirst", &kSave, 1, &kAdd, 1},
-                    Carry{"SnesNamesFromAddToAddStays", &kAdd, 2, &kAdd, 2},
-                    Carry{"IndexPastTheListOpensOnTheFirstPlace", &kSave, 5, &kAdd, 0}),
-    [](const testing::TestParamInfo<Carry>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FilterCarry,
+                         testing::Values(Carry{"NothingPickedYet", &kAdd, 0, &kSave, 0},
+                                         Carry{"AllFilesFromAddToSave", &kAdd, 3, &kSave, 2},
+                                         Carry{"AllFilesFromSaveToAdd", &kSave, 2, &kAdd, 3},
+                                         Carry{"SnesNamesFromAddToSaveOpensOnTheFirst", &kAdd, 1, &kSave, 1},
+                                         Carry{"SmcFromAddToSaveOpensOnTheFirst", &kAdd, 2, &kSave, 1},
+                                         Carry{"GbaFromSaveToAddOpensOnTheFirst", &kSave, 1, &kAdd, 1},
+                                         Carry{"SmcFromAddToAddStays", &kAdd, 2, &kAdd, 2},
+                                         Carry{"IndexPastTheListOpensOnTheFirstPlace", &kSave, 5, &kAdd, 0}),
+                         [](const testing::TestParamInfo<Carry>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tolvik

@@ -47,6 +47,7 @@ TEST_P(UnreadableDatabase, IsToldOnceAndLeftAsItIs) {
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
     EXPECT_NE(ui.messageBoxes()[0].text.find(database), std::string::npos) << ui.messageBoxes()[0].text;
     EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Warning);
+    EXPECT_EQ(ui.messageBoxes()[0].caption, "Tolvik") << "named as the window is, not by the program file";
 
     addThroughChooser({"game.smc"});
     saveTo(imagePath());
@@ -208,7 +209,7 @@ TEST_F(WindowDataSafety, ATolvikBinThatIsAFifoStopsTheBuild) {
     ui.answerMessageBox();
     clickSave();
     expectOnlyMessage(
-        "Can't use the emulator image " + folder.file("Tolvik.bin") + ": it is not a regular file.", "",
+        "Can't use the emulator image " + folder.file("Tolvik.bin") + ": it is not a regular file.", "Tolvik",
         fw::MessageIcon::Error);
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_FALSE(fs::exists(imagePath()));

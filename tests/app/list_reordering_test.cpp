@@ -8,25 +8,7 @@
 namespace tolvik::testing {
 namespace {
 
-// A window holding one row per name, each its own game of `bodySize` bytes behind a copier header.
-class ListTest : public WindowTest {
-  protected:
-    BuilderDialog& startWithRows(const std::vector<std::string>& names, std::size_t bodySize = 4096) {
-        std::vector<std::string> files;
-        std::vector<DatabaseLine> lines;
-        uint32_t seed = 1;
-        for (const std::string& name : names) {
-            files.push_back("rom" + std::to_string(seed) + ".smc");
-            lines.push_back(
-                {.crc = rom("roms/" + files.back(), bodySize, seed, /*copierHeader=*/true), .name = name});
-            ++seed;
-        }
-        writeDatabase(lines);
-        BuilderDialog& w = start();
-        addFiles(folderOf("roms"), files);
-        return w;
-    }
-};
+using ListTest = WindowTest;
 
 struct RemoveCase {
     const char* name;

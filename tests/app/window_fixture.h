@@ -37,6 +37,15 @@ inline std::string romBytes(std::size_t size, uint32_t seed, bool copierHeader =
     return copierHeader ? rom.withCopierHeader() : rom.body();
 }
 
+// A mode 20 game of two banks (and `tail` bytes more) whose bytes stay below 0x80, so that only its
+// planted internal header is valid: a ROM the program has no doubts about.
+inline std::string soundRom(std::size_t tail = 0, uint32_t seed = 0) {
+    testkit::RomBuilder rom(0x10000 + tail);
+    rom.fill([seed](std::size_t i) { return static_cast<char>((i * 13 + (i >> 9) + seed) & 0x7F); });
+    rom.mode20({0x20, 0, 1, 0x80});
+    return rom.body();
+}
+
 // Worked out apart from the program's CRC, so a wrong CRC cannot agree with itself.
 inline uint32_t crcOf(std::string_view body) {
     return testkit::referenceCrc(body);
@@ -101,6 +110,23 @@ class WindowTest : public ::testing::Test {
     uint32_t rom(std::string_view relative, std::size_t bodySize, uint32_t seed, bool copierHeader = false) {
         writeFile(folder.fileIn(relative), romBytes(bodySize, seed, copierHeader));
         return crcOf(romBytes(bodySize, seed));
+    }
+    // A window holding one row per name, each its own game of `bodySize` bytes behind a copier
+    // header, added from roms/romN.smc.
+    BuilderDialog& startWithRows(const std::vector<std::string>& names, std::size_t bodySize = 4096) {
+        std::vector<std::string> files;
+        std::vector<DatabaseLine> lines;
+        uint32_t seed = 1;
+        for (const std::string& name : names) {
+            files.push_back("rom" + std::to_string(seed) + ".smc");
+            lines.push_back(
+                {.crc = rom("roms/" + files.back(), bodySize, seed, /*copierHeader=*/true), .name = name});
+            ++seed;
+        }
+        writeDatabase(lines);
+        BuilderDialog& w = start();
+        addFiles(folderOf("roms"), files);
+        return w;
     }
     std::string folderOf(std::string_view relative) const {
         return folder.path().string() + "/" + std::string(relative);

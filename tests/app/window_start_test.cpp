@@ -143,7 +143,11 @@ TEST_F(WindowStart, EveryControlOfTheTemplateIsThereAsSetUp) {
         } else if (control.id == ids::kTotal) {
             expectedText = "368k";
         }
-        if (control.kind != res::ControlKind::ListBox && control.kind != res::ControlKind::UpDown) {
+        // A button that shows a picture shows no text; where the platform names a button by its
+        // text, that is its name (the names are held in window_names_test.cpp).
+        const bool picture = (control.styles & res::kIconButton) != 0;
+        if (control.kind != res::ControlKind::ListBox && control.kind != res::ControlKind::UpDown &&
+            !picture) {
             EXPECT_EQ(w.GetDlgItemText(control.id), expectedText);
         }
 

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "framework/dialog.h"
+#include "framework/layout.h"
 #include "resources/dialog_template.h"
 
 namespace tolvik::test {
 
-enum class Key { Return, Escape, Tab, Backspace, Delete, Up, Down, Home, End, A, V };
-enum class Modifier { None, Control, Shift };
+enum class Key { Return, Escape, Tab, Backspace, Delete, Up, Down, Home, End, A, V, O, S, F1 };
+enum class Modifier { None, Control, Shift, Alt };
 
 // Which toolkit the tests run on, for the few tests that hold for one only (each says why).
 enum class Backend { Qt, Win32 };
@@ -36,8 +37,9 @@ std::optional<res::ControlKind> controlKind(const fw::CDialog& dialog, int id);
 void click(const fw::CDialog& dialog, int id);
 // A click on the up (true) or down arrow of an up-down control.
 void clickArrow(const fw::CDialog& dialog, int id, bool up);
-// A click on the row's rectangle in the list.
-void clickListRow(const fw::CDialog& dialog, int id, int row);
+// A click on the row's rectangle in the list, with the modifier held (Shift and Ctrl clicks
+// select several rows).
+void clickListRow(const fw::CDialog& dialog, int id, int row, Modifier modifier = Modifier::None);
 
 // Gives the control the focus as a Tab would, then sends the key to whatever has the focus.
 void keyClick(const fw::CDialog& dialog, int id, Key key, Modifier modifier = Modifier::None);
@@ -58,8 +60,21 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
 // `row` is given). Empty when none shows.
 std::string toolTipOf(const fw::CDialog& dialog, int id, int row = -1);
 
+// The name assistive technology gives the control, as a screen reader asks the toolkit for it.
+std::string accessibleName(const fw::CDialog& dialog, int id);
+
 // The caption's close button: the window is asked to close.
 void closeButton(const fw::CDialog& dialog);
+
+// The window's client area and a control's rectangle in it, in pixels.
+fw::PixelRect clientRect(const fw::CDialog& dialog);
+fw::PixelRect controlRect(const fw::CDialog& dialog, int id);
+// The user drags the window's frame until the client area is that large (the window's limits
+// apply as they do to the user's drag).
+void resizeClient(const fw::CDialog& dialog, int width, int height);
+
+// The text a static text control draws now, after any ellipsis it puts in.
+std::string shownText(const fw::CDialog& dialog, int id);
 
 // Handles the events queued so far (posted messages among them).
 void processEvents();
@@ -69,9 +84,9 @@ bool waitCursorShown();
 
 // The progress display open over the dialog, as the user sees it.
 struct ProgressView {
-    std::string text;        // the line naming the item being worked on
-    std::string stopText;    // the stop button's caption
-    bool ownerBlocked;       // the dialog takes no input while the display is open
+    std::string text;      // the line naming the item being worked on
+    std::string stopText;  // the stop button's caption
+    bool ownerBlocked;     // the dialog takes no input while the display is open
 };
 std::optional<ProgressView> shownProgress(const fw::CDialog& owner);
 // A click on the open progress display's stop button.
@@ -85,8 +100,9 @@ struct TextRoom {
     int roomWidth = 0;
     int roomHeight = 0;
 };
-// For the static text, push button or check box of the template's n-th control (labels without
-// an id included), with `text` in place of its own when given.
+// For the static text, push button, check box or edit of the template's n-th control (labels
+// without an id included), with `text` in place of its own when given. An edit's room is the
+// rectangle it draws its text in, inside its frame and margins.
 std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIndex,
                                     const std::optional<std::string>& text = std::nullopt);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextLayout>
 #include <QToolTip>
@@ -68,6 +70,12 @@ Qt::Key toQt(Key key) {
             return Qt::Key_A;
         case Key::V:
             return Qt::Key_V;
+        case Key::O:
+            return Qt::Key_O;
+        case Key::S:
+            return Qt::Key_S;
+        case Key::F1:
+            return Qt::Key_F1;
     }
     return Qt::Key_unknown;
 }
@@ -78,6 +86,8 @@ Qt::KeyboardModifiers toQt(Modifier modifier) {
             return Qt::ControlModifier;
         case Modifier::Shift:
             return Qt::ShiftModifier;
+        case Modifier::Alt:
+            return Qt::AltModifier;
         case Modifier::None:
             break;
     }
@@ -149,6 +159,19 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
         const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
         room = button->style()->subElementRect(
             check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        shown = edit->text();
+        // Where QLineEdit draws its text: the style's contents rectangle, less the text margins and
+        // the edit's own fixed margins (2 pixels at the sides, 1 above and below).
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        option.features = QStyleOptionFrame::None;
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        room = room.marginsRemoved(edit->textMargins()).adjusted(2, 1, -2, -1);
     } else {
         return std::nullopt;
     }
@@ -209,14 +232,47 @@ void clickArrow(const fw::CDialog& dialog, int id, bool up) {
     QTest::mouseClick(arrows, Qt::LeftButton, Qt::NoModifier, half.center());
 }
 
-void clickListRow(const fw::CDialog& dialog, int id, int row) {
+void clickListRow(const fw::CDialog& dialog, int id, int row, Modifier modifier) {
     auto* list = qobject_cast<QListWidget*>(widget(dialog, id));
     if (list == nullptr || list->item(row) == nullptr) {
         ADD_FAILURE() << "list " << id << " has no row " << row;
         return;
     }
     const QRect rect = list->visualItemRect(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, toQt(modifier), rect.center());
+}
+
+std::string accessibleName(const fw::CDialog& dialog, int id) {
+    QWidget* target = widget(dialog, id);
+    QAccessibleInterface* accessible =
+        target != nullptr ? QAccessible::queryAccessibleInterface(target) : nullptr;
+    return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : std::string();
+}
+
+fw::PixelRect clientRect(const fw::CDialog& dialog) {
+    const QDialog* window = windowOf(dialog);
+    return window != nullptr ? fw::PixelRect{0, 0, window->width(), window->height()} : fw::PixelRect{};
+}
+
+fw::PixelRect controlRect(const fw::CDialog& dialog, int id) {
+    const QWidget* target = widget(dialog, id);
+    if (target == nullptr) {
+        return {};
+    }
+    const QRect rect = target->geometry();
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+void resizeClient(const fw::CDialog& dialog, int width, int height) {
+    if (QDialog* window = windowOf(dialog)) {
+        window->resize(width, height);
+        processEvents();
+    }
+}
+
+std::string shownText(const fw::CDialog& dialog, int id) {
+    const auto* label = qobject_cast<const QLabel*>(widget(dialog, id));
+    return label != nullptr ? label->text().toStdString() : std::string();
 }
 
 std::string toolTipOf(const fw::CDialog& dialog, int id, int row) {

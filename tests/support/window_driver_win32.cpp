@@ -10,9 +10,10 @@
 #include "platform/utf16_win32.h"
 #include "tests/support/window_driver.h"
 
-#include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstring>
 
@@ -58,15 +59,16 @@ bool takesInput(HWND control) {
     return control != nullptr && IsWindowEnabled(control) && IsWindowEnabled(GetAncestor(control, GA_ROOT));
 }
 
-void mouseClickAt(HWND control, POINT at) {
+// `keys`: the MK_ flags of the modifiers held, which the thread's key state then shows too.
+void mouseClickAt(HWND control, POINT at, WPARAM keys = 0) {
     if (!takesInput(control)) {
         processEvents();
         return;
     }
     const LPARAM where = MAKELPARAM(at.x, at.y);
-    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON | keys, where);
     processEvents();
-    PostMessageW(control, WM_LBUTTONUP, 0, where);
+    PostMessageW(control, WM_LBUTTONUP, keys, where);
     processEvents();
 }
 
@@ -100,6 +102,12 @@ UINT virtualKey(Key key) {
             return 'A';
         case Key::V:
             return 'V';
+        case Key::O:
+            return 'O';
+        case Key::S:
+            return 'S';
+        case Key::F1:
+            return VK_F1;
     }
     return 0;
 }
@@ -110,6 +118,8 @@ UINT modifierKey(Modifier modifier) {
             return VK_CONTROL;
         case Modifier::Shift:
             return VK_SHIFT;
+        case Modifier::Alt:
+            return VK_MENU;
         case Modifier::None:
             break;
     }
@@ -131,14 +141,14 @@ LPARAM keyParam(UINT vk, bool up) {
 // The modifier held in the thread's key state while the key goes through, as the system's own
 // input would leave it.
 class HeldModifier {
-public:
+  public:
     explicit HeldModifier(UINT vk) : vk_(vk) {
         if (vk_ != 0) {
             GetKeyboardState(saved_);
             BYTE state[256];
             std::memcpy(state, saved_, sizeof state);
             state[vk_] |= 0x80;
-            state[vk_ == VK_CONTROL ? VK_LCONTROL : VK_LSHIFT] |= 0x80;
+            state[vk_ == VK_CONTROL ? VK_LCONTROL : vk_ == VK_MENU ? VK_LMENU : VK_LSHIFT] |= 0x80;
             SetKeyboardState(state);
         }
     }
@@ -150,7 +160,7 @@ public:
     HeldModifier(const HeldModifier&) = delete;
     HeldModifier& operator=(const HeldModifier&) = delete;
 
-private:
+  private:
     UINT vk_;
     BYTE saved_[256] = {};
 };
@@ -242,16 +252,83 @@ void clickArrow(const fw::CDialog& dialog, int id, bool up) {
     mouseClickAt(control, {x, y});
 }
 
-void clickListRow(const fw::CDialog& dialog, int id, int row) {
+void clickListRow(const fw::CDialog& dialog, int id, int row, Modifier modifier) {
     HWND list = controlOf(dialog, id);
     RECT item{};
-    if (list == nullptr || SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row),
-                                        reinterpret_cast<LPARAM>(&item)) == LB_ERR ||
+    if (list == nullptr ||
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) ==
+            LB_ERR ||
         row >= static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0))) {
         ADD_FAILURE() << "list " << id << " has no row " << row;
         return;
     }
-    mouseClickAt(list, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    HeldModifier held(modifierKey(modifier));
+    const WPARAM keys = modifier == Modifier::Control ? MK_CONTROL
+                        : modifier == Modifier::Shift ? MK_SHIFT
+                                                      : 0;
+    mouseClickAt(list, {(item.left + item.right) / 2, (item.top + item.bottom) / 2}, keys);
+}
+
+std::string accessibleName(const fw::CDialog& dialog, int id) {
+    HWND control = controlOf(dialog, id);
+    IAccessible* accessible = nullptr;
+    // The interface's id from its declaration: oleacc's import library gives its IID_IAccessible
+    // symbol the address of an import thunk, not the id.
+    if (control == nullptr ||
+        FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&accessible)))) {
+        return {};
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string result;
+    if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
+        result = narrow(std::wstring(name, SysStringLen(name)));
+        SysFreeString(name);
+    }
+    accessible->Release();
+    return result;
+}
+
+fw::PixelRect clientRect(const fw::CDialog& dialog) {
+    RECT client{};
+    GetClientRect(windowOf(dialog), &client);
+    return {0, 0, client.right - client.left, client.bottom - client.top};
+}
+
+fw::PixelRect controlRect(const fw::CDialog& dialog, int id) {
+    HWND control = controlOf(dialog, id);
+    if (control == nullptr) {
+        return {};
+    }
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, windowOf(dialog), reinterpret_cast<POINT*>(&rect), 2);
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void resizeClient(const fw::CDialog& dialog, int width, int height) {
+    HWND window = windowOf(dialog);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    // What the window manager does once the user lets go of the frame; the window's limits
+    // (WM_GETMINMAXINFO) apply to it as to a drag.
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    processEvents();
+}
+
+std::string shownText(const fw::CDialog& dialog, int id) {
+    HWND control = controlOf(dialog, id);
+    if (control == nullptr) {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return narrow(text);
 }
 
 void focus(const fw::CDialog& dialog, int id) {
@@ -275,11 +352,14 @@ void pressKey(const fw::CDialog& /*dialog*/, Key key, Modifier modifier) {
     }
     const UINT vk = virtualKey(key);
     HeldModifier held(modifierKey(modifier));
-    PostMessageW(target, WM_KEYDOWN, vk, keyParam(vk, false));
+    // A key pressed with Alt is a system key, with its context bit set.
+    const bool alt = modifier == Modifier::Alt;
+    const LPARAM context = alt ? static_cast<LPARAM>(1) << 29 : 0;
+    PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, keyParam(vk, false) | context);
     processEvents();
     // The key goes up where the focus is now: a key that moved it lets go elsewhere.
     if (HWND now = GetFocus()) {
-        PostMessageW(now, WM_KEYUP, vk, keyParam(vk, true));
+        PostMessageW(now, alt ? WM_SYSKEYUP : WM_KEYUP, vk, keyParam(vk, true) | context);
         processEvents();
     }
 }
@@ -340,7 +420,8 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
     files->pt = centreOf(control);
     files->fNC = FALSE;
     files->fWide = TRUE;
-    std::memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    std::memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
     // Queued, as the shell queues it once the drag is over; the receiver frees it with DragFinish.
     PostMessageW(control, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
@@ -355,8 +436,8 @@ std::string toolTipOf(const fw::CDialog& dialog, int id, int row) {
     POINT at = centreOf(control);
     if (row >= 0) {
         RECT item{};
-        if (SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) ==
-                LB_ERR ||
+        if (SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(row),
+                         reinterpret_cast<LPARAM>(&item)) == LB_ERR ||
             row >= static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0))) {
             ADD_FAILURE() << "list " << id << " has no row " << row;
             return {};
@@ -398,7 +479,8 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
     const bool isStatic = lstrcmpiW(name.c_str(), L"Static") == 0;
     const bool isButton = lstrcmpiW(name.c_str(), L"Button") == 0 && (style & BS_TYPEMASK) != BS_GROUPBOX;
-    if (!isStatic && !isButton) {
+    const bool isEdit = lstrcmpiW(name.c_str(), L"Edit") == 0;
+    if (!isStatic && !isButton && !isEdit) {
         return std::nullopt;
     }
     const bool isCheck = isButton && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
@@ -408,17 +490,23 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
         shown = widen(*text);
     } else {
         shown.resize(static_cast<size_t>(GetWindowTextLengthW(control)) + 1);
-        shown.resize(static_cast<size_t>(GetWindowTextW(control, shown.data(), static_cast<int>(shown.size()))));
+        shown.resize(
+            static_cast<size_t>(GetWindowTextW(control, shown.data(), static_cast<int>(shown.size()))));
     }
     HDC dc = GetDC(control);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT extent{0, 0, 0, 0};
-    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &extent,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
 
     RECT client{};
     GetClientRect(control, &client);
+    if (isEdit) {
+        // The formatting rectangle: where the edit draws its text, inside its frame and margins.
+        SendMessageW(control, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&client));
+    }
     int roomWidth = client.right - client.left;
     int roomHeight = client.bottom - client.top;
     if (isCheck) {

@@ -108,7 +108,7 @@ TEST_F(MessageOrder, TheUserCannotTakeTheSelectionAway) {
     dialog.ListSetCurSel(RecordingDialog::kList, 1);
     auto* list = widget(dialog, RecordingDialog::kList);
     ASSERT_NE(list, nullptr);
-    // Below the last row, and a Ctrl+click on the selected row.
+    // Below the last row, and a Ctrl+click on the only selected row.
     clickAt(dialog, RecordingDialog::kList, QPoint(list->width() / 2, list->height() - 4));
     auto* view = qobject_cast<QListWidget*>(list);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,

@@ -138,13 +138,15 @@ TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) 
     EXPECT_EQ(backend->control(-1), nullptr);
 }
 
-TEST_F(WindowLayout, TheWindowHasTheTemplatesSizeAndCannotBeResizedOrMinimized) {
+TEST_F(WindowLayout, TheWindowOpensAtTheTemplatesSizeGrowsButNeverShrinksAndCannotBeMinimized) {
     const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(backend->window()->font());
     const QSize client = fw::qt::dialogRectToPixels(units, 0, 0, 334, 170).size();
     QDialog* window = backend->window();
     EXPECT_EQ(window->size(), client);
     EXPECT_EQ(window->minimumSize(), client);
-    EXPECT_EQ(window->maximumSize(), client);
+    EXPECT_GT(window->maximumWidth(), client.width());
+    EXPECT_GT(window->maximumHeight(), client.height());
+    EXPECT_FALSE(window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
@@ -169,7 +171,7 @@ TEST_F(WindowLayout, TheStylesShowInTheWidgets) {
     EXPECT_EQ(backend->control(1031)->layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(backend->control(1008)->layoutDirection(), Qt::LeftToRight);
     EXPECT_TRUE(backend->listBox(1000)->acceptsFiles());
-    EXPECT_EQ(backend->listBox(1000)->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(backend->listBox(1000)->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(backend->listBox(1000)->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     // The group box lies under the controls it frames, so clicks reach them.
     const QPoint insideName = backend->control(1023)->geometry().center();
