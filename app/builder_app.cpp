@@ -8,16 +8,28 @@
 
 namespace tolvik {
 
-bool BuilderApp::InitInstance() {
-    const ParsedArguments parsed = parseStartArguments(arguments());
+BuilderApp::BuilderApp() {
+    // The name of packaging/linux/org.tolvik.Builder.desktop.
+    setDesktopFileName("org.tolvik.Builder");
+}
+
+std::optional<int> BuilderApp::ParseCommandLine() {
+    if (const std::optional<int> status = answerWithoutWindow(arguments(), std::cout)) {
+        return status;
+    }
+    ParsedArguments parsed = parseStartArguments(arguments());
     if (!parsed.options) {
         std::cerr << "tolvik-builder: " << parsed.problem << "\n" << builderUsage();
-        exitStatus_ = 2;
-        return false;
+        return 2;
     }
+    options_ = std::move(*parsed.options);
+    return std::nullopt;
+}
+
+bool BuilderApp::InitInstance() {
     WindowStart start;
-    start.roms = parsed.options->roms;
-    const DesktopStart desktop = prepareDataFolderStart(parsed.options->desktop);
+    start.roms = options_.roms;
+    const DesktopStart desktop = prepareDataFolderStart(options_.desktop);
     if (!desktop.problem.empty()) {
         // The window still opens; its files then stay in the working folder.
         std::cerr << "tolvik-builder: " << desktop.problem << "; keeping the files in the current folder\n";

@@ -1,12 +1,7 @@
-// The window program. The toolkit takes its own options from the command line; BuilderApp reads
-// the rest.
-
-#include <iostream>
-#include <string>
-#include <vector>
+// The window program. BuilderApp reads the command line before the toolkit starts; the toolkit
+// then takes its own options from it.
 
 #include "app/builder_app.h"
-#include "app/start_options.h"
 #include "framework/win_app.h"
 
 namespace {
@@ -15,9 +10,5 @@ tolvik::BuilderApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status =
-            tolvik::answerWithoutWindow(std::vector<std::string>(argv + 1, argv + argc), std::cout)) {
-        return *status;
-    }
     return tolvik::fw::RunApp(argc, argv);
 }

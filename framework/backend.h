@@ -138,8 +138,10 @@ UiServices& toolkitServices();
 // Starts the toolkit for the program's run under the application name, runs `body` inside it and
 // returns what it returns.
 int runToolkit(int argc, char** argv, const std::string& appName, const std::function<int()>& body);
-// Inside `body`: the command line after the program's name, without the options the toolkit took
-// for itself (-platform, -display, ...).
-std::vector<std::string> toolkitArguments();
+// The command line after the program's name, without the options the toolkit takes for itself
+// (-platform, -display, ...), as the program's text: UTF-8 from the system's UTF-16 command line on
+// Windows, the bytes as given elsewhere (a file name need not be UTF-8 there). Needs no running
+// toolkit, so a command line can be answered without a display.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace tolvik::fw

@@ -38,8 +38,11 @@ int RunApp(int argc, char** argv) {
     if (app->appName().empty()) {
         app->setAppName(programName(argc > 0 ? argv[0] : nullptr));
     }
+    app->setArguments(programArguments(argc, argv));
+    if (const std::optional<int> status = app->ParseCommandLine()) {
+        return *status;
+    }
     return runToolkit(argc, argv, app->appName(), [app] {
-        app->setArguments(toolkitArguments());
         // The start routine's answer only says whether a message loop of the application's own
         // should follow; the program never asks for one.
         app->InitInstance();

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -167,8 +168,17 @@ std::vector<std::string> localPaths(const QMimeData* mime) {
         return paths;
     }
     for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile()) {
-            paths.push_back(url.toLocalFile().toStdString());
+        if (!url.isLocalFile()) {
+            continue;
+        }
+        // A file name need not be UTF-8: the URL carries its bytes percent-encoded, and decoding them
+        // as text would put U+FFFD in place of each byte that is not, naming no file. A path on
+        // another host is named as the toolkit names it.
+        if (url.host().isEmpty()) {
+            paths.push_back(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+        } else {
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
         }
     }
     return paths;

@@ -113,6 +113,9 @@ QWidget* controlOf(const CDialog& dialog, int id);
 
 namespace tolvik::fw {
 
+// Names the running application, and the desktop entry its windows belong to ("" for none).
+void nameApplication(const std::string& appName, const std::string& desktopFileName);
+
 // Loads the compiled-in icons once; the backend calls it before it needs one.
 void ensureResources();
 // The icon with that resource id (128, 134, 135), or a null icon.

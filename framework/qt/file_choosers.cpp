@@ -1,6 +1,7 @@
 #include "framework/qt/file_choosers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScreen>
@@ -133,9 +134,10 @@ std::optional<ChosenFiles> openResult(const QStringList& selected) {
     if (directory == QLatin1String("/")) {
         directory.clear();
     }
-    chosen.directory = QDir::toNativeSeparators(directory).toStdString();
+    // As the file layer names files: QFile's encoding of the toolkit's names.
+    chosen.directory = QFile::encodeName(QDir::toNativeSeparators(directory)).toStdString();
     for (const QString& path : selected) {
-        chosen.names.push_back(QFileInfo(path).fileName().toStdString());
+        chosen.names.push_back(QFile::encodeName(QFileInfo(path).fileName()).toStdString());
     }
     return chosen;
 }

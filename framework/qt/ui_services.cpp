@@ -1,6 +1,7 @@
 // Message boxes, file choosers and the wait cursor on Qt.
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
@@ -142,7 +143,7 @@ class QtUiServices : public UiServices {
             return std::nullopt;
         }
         qt::storeChosenFilter(dialog, record);
-        return qt::withDefaultExtension(dialog.selectedFiles().first().toStdString(),
+        return qt::withDefaultExtension(QFile::encodeName(dialog.selectedFiles().first()).toStdString(),
                                         record.defaultExtension);
     }
 

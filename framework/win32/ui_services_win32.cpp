@@ -6,15 +6,15 @@
 #include "framework/services.h"
 #include "framework/win32/dialog_backend_win32.h"
 #include "framework/win32/file_dialogs_win32.h"
-#include "platform/utf16_win32.h"
 #include "framework/win_app.h"
+#include "platform/utf16_win32.h"
 
-#include <windows.h>
-#include <cstdio>
 #include <commctrl.h>
-#include <shellapi.h>
 #include <commdlg.h>
 #include <ole2.h>
+#include <shellapi.h>
+#include <windows.h>
+#include <cstdio>
 
 #include <memory>
 #include <optional>
@@ -49,7 +49,7 @@ UINT iconFlag(MessageIcon icon) {
 // A window-modal progress display: the owner is disabled while it is open, its stop button (or
 // Escape) asks the task to stop. It takes the owner's font, so it reads as part of the program.
 class Win32ProgressDisplay : public ProgressDisplay {
-public:
+  public:
     static constexpr int kTextId = 100;
     static constexpr int kBarId = 101;
 
@@ -61,7 +61,8 @@ public:
             return;
         }
         SetWindowSubclass(window_, windowProc, 1, reinterpret_cast<DWORD_PTR>(this));
-        HFONT font = owner != nullptr ? reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0)) : nullptr;
+        HFONT font =
+            owner != nullptr ? reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0)) : nullptr;
         // Laid out in the font's dialog units, as the main window is.
         HDC dc = GetDC(window_);
         HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(DEFAULT_GUI_FONT));
@@ -74,16 +75,16 @@ public:
         // Room for a long file name without the width changing from file to file.
         const int width = unitX * 60;
         const int margin = unitX * 2;
-        text_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS,
-                                margin, margin, width, unitY, window_, reinterpret_cast<HMENU>(kTextId), nullptr,
-                                nullptr);
-        bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, margin, margin + unitY * 2, width,
-                               unitY, window_, reinterpret_cast<HMENU>(kBarId), nullptr, nullptr);
+        text_ = CreateWindowExW(
+            0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, margin,
+            margin, width, unitY, window_, reinterpret_cast<HMENU>(kTextId), nullptr, nullptr);
+        bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, margin, margin + unitY * 2,
+                               width, unitY, window_, reinterpret_cast<HMENU>(kBarId), nullptr, nullptr);
         const int buttonWidth = unitX * 12;
         const int buttonHeight = unitY * 7 / 4;
         stop_ = CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                margin + width - buttonWidth, margin + unitY * 4, buttonWidth, buttonHeight, window_,
-                                reinterpret_cast<HMENU>(IDCANCEL), nullptr, nullptr);
+                                margin + width - buttonWidth, margin + unitY * 4, buttonWidth, buttonHeight,
+                                window_, reinterpret_cast<HMENU>(IDCANCEL), nullptr, nullptr);
         for (HWND child : {text_, bar_, stop_}) {
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         }
@@ -137,7 +138,7 @@ public:
         return !stopped_;
     }
 
-private:
+  private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                        DWORD_PTR selfData) {
         auto* self = reinterpret_cast<Win32ProgressDisplay*>(selfData);
@@ -162,7 +163,7 @@ private:
 };
 
 class Win32UiServices : public UiServices {
-public:
+  public:
     int messageBox(CDialog* owner, const std::string& text, const std::string& caption,
                    MessageIcon icon) override {
         const std::string shownCaption = caption.empty() ? AfxGetAppName() : caption;
@@ -220,7 +221,7 @@ public:
         return std::make_unique<Win32ProgressDisplay>(ownerWindow(owner), caption);
     }
 
-private:
+  private:
     HCURSOR previous_ = nullptr;
 };
 
@@ -257,7 +258,7 @@ int runToolkit(int /*argc*/, char** /*argv*/, const std::string& appName, const 
     return result;
 }
 
-std::vector<std::string> toolkitArguments() {
+std::vector<std::string> programArguments(int /*argc*/, char** /*argv*/) {
     // From the UTF-16 command line: the narrow one would be in the ANSI code page.
     std::vector<std::string> arguments;
     int count = 0;

@@ -264,5 +264,29 @@ TEST_F(DroppingRoms, DropWithoutAnyFolderLeavesTheRememberedFolder) {
     EXPECT_EQ(settingsValue("config", "romdir"), "/some/where");
 }
 
+// On Linux a file name is bytes, and need not be UTF-8 (an old archive's "caf\xE9.smc" in Latin-1):
+// the window hands the bytes from the toolkit to the file layer unchanged.
+TEST_F(AddingRoms, AFileNameThatIsNotUtf8IsAddedByDropAndByTheRememberedList) {
+    if (test::backend() == test::Backend::Win32) {
+        GTEST_SKIP() << "Windows names files in UTF-16: a name is never bytes that are not UTF-8 there";
+    }
+    const std::string name = "caf\xE9.smc";
+    const std::string path = folderOf("roms/" + name);
+    rom("roms/" + name, 4096, 1, /*copierHeader=*/true);
+    BuilderDialog& w = start();
+
+    dropOnList({path});
+
+    ASSERT_EQ(w.rowCount(), 1);
+    EXPECT_EQ(w.entryAt(0)->fileName, name);
+    EXPECT_EQ(settingsValue("config", "romdir"), folderOf("roms"));
+    EXPECT_TRUE(ui.messageBoxes().empty()) << "added, not refused";
+
+    writeSettings("[romlist]\r\ncount=1\r\n0=" + path + "\r\n");
+    BuilderDialog& again = start();
+    ASSERT_EQ(again.rowCount(), 1);
+    EXPECT_EQ(again.entryAt(0)->fileName, name);
+}
+
 }  // namespace
 }  // namespace tolvik::testing

@@ -374,7 +374,11 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
     QMimeData mime;
     QList<QUrl> urls;
     for (const std::string& path : paths) {
-        urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        // As a file manager hands them over: the path's bytes percent-encoded, whatever they are.
+        // (A relative path, which no file manager sends, goes as the toolkit makes it.)
+        const QByteArray bytes = QByteArray::fromStdString(path);
+        urls << (bytes.startsWith('/') ? QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))
+                                       : QUrl::fromLocalFile(QString::fromStdString(path)));
     }
     mime.setUrls(urls);
     const QPoint at = target->rect().center();
