@@ -111,6 +111,10 @@ function run(action) {
   return chain;
 }
 
+// A folder given as a directory handle, as "Use a folder..." gives one: for the tests, which have
+// no folder chooser to click through.
+window.tolvikUseFolder = (handle) => run(() => switchStore(new FolderStore(handle)));
+
 // Resolves once everything the user asked for is done: for the tests and the benchmark.
 window.tolvikIdle = async () => {
   let seen;
@@ -335,6 +339,9 @@ async function addFiles(files) {
     return;
   }
   const hadCurrent = state.view.current >= 0;
+  $('progress-text').textContent = `Reading ${files.length} ${files.length === 1 ? 'file' : 'files'}`;
+  $('progress-bar').max = files.length;
+  $('progress-bar').value = 0;
   const timer = setTimeout(() => {
     $('progress').hidden = false;
     $('stop').focus();
@@ -614,6 +621,70 @@ async function save() {
   say(done + ` ${IMAGE_NAME}: ${result.games} ${result.games === 1 ? 'game' : 'games'}.`, ...lines);
 }
 
+// ---- Extract ----------------------------------------------------------------------------------
+
+const extracted = { files: [], database: null, databaseCrc: 0, image: '' };
+
+function describeGame(game, files) {
+  const notes = [`CRC ${game.crc.toString(16).toUpperCase().padStart(8, '0')}`];
+  if (game.patched) {
+    notes.push('patched: written as the image holds it, and known by this CRC');
+  }
+  if (!game.readsBack) {
+    notes.push('added again, it takes another copier header: a build from it differs');
+  }
+  if (game.sameGameAs !== null) {
+    notes.push(`the same game as ${files[game.sameGameAs].fileName}, with other settings; the database keeps these`);
+  }
+  return notes.join('; ');
+}
+
+async function extractImage(file) {
+  say();
+  const answer = await state.core.call('extract', { file });
+  const result = answer.result;
+  extracted.files = answer.files;
+  extracted.database = answer.database;
+  extracted.databaseCrc = answer.databaseCrc;
+  extracted.image = file.name;
+  const list = $('extracted');
+  list.replaceChildren();
+  answer.files.forEach((game, index) => {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = `Download ${game.fileName}`;
+    button.addEventListener('click', () => download(new Blob([game.bytes]), game.fileName));
+    const text = document.createElement('span');
+    text.textContent = ` ${game.name} (${describeGame(game, answer.files)})`;
+    item.append(button, text);
+    list.append(item);
+  });
+  $('download-all').hidden = answer.files.length === 0;
+  $('download-records').hidden = !answer.database;
+  const lines = [];
+  if (result.stop === 'image') {
+    lines.push(`${file.name}: ${result.problem}; nothing extracted.`);
+  } else if (result.stop === 'file' || result.stop === 'folder') {
+    lines.push(`Extract stopped: ${result.cause}.`);
+  } else {
+    lines.push(`${file.name}: ${answer.files.length} of ${result.gameCount} ${result.gameCount === 1 ? 'game' : 'games'} extracted.`);
+  }
+  if (result.databaseProblem) {
+    lines.push(result.databaseProblem);
+  }
+  $('extract-note').textContent = lines.join('\n');
+}
+
+function downloadAll() {
+  const entries = extracted.files.map((game) => ({ name: game.fileName, bytes: game.bytes, crc: game.fileCrc }));
+  if (extracted.database) {
+    entries.push({ name: DATABASE, bytes: extracted.database, crc: extracted.databaseCrc });
+  }
+  const base = extracted.image.replace(/\.[^.]*$/, '') || 'games';
+  download(zipOf(entries), `${base}.zip`);
+}
+
 // ---- Start ------------------------------------------------------------------------------------
 
 function wire() {
@@ -733,6 +804,15 @@ function wire() {
       download(new Blob([bytes], { type: 'text/plain' }), DATABASE);
     }),
   );
+  $('open-image').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (file) {
+      run(() => extractImage(file));
+    }
+  });
+  $('download-all').addEventListener('click', downloadAll);
+  $('download-records').addEventListener('click', () => download(new Blob([extracted.database]), DATABASE));
   $('import-database').addEventListener('change', (event) => {
     const file = event.target.files[0];
     event.target.value = '';

@@ -20,9 +20,12 @@
 #include "catalogue/crc32.h"
 #include "catalogue/game_database.h"
 #include "catalogue/rom_entry_maker.h"
+#include "catalogue/rom_identification.h"
 #include "image/compilation.h"
 #include "image/emulator_image.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "session/extract.h"
 #include "session/list_model.h"
 #include "session/panel_fields.h"
 
@@ -218,9 +221,79 @@ bool checkEnabledRule(int check, bool bound) {
     return checkEnabled(static_cast<PanelCheck>(check), bound);
 }
 
-// The CRC-32 of bytes in the module's memory, for the zip of extracted games.
-uint32_t crcOf(uintptr_t bytes, std::size_t length) {
-    return crc32Update(0, reinterpret_cast<const uint8_t*>(bytes), length);
+// The emulator image's length an extract skips: the folder's Tolvik.bin rounded as a build copies
+// it, else the built-in one's; none for a Tolvik.bin that is no regular file.
+uint64_t emulatorSizeFor(bool folderImage) {
+    if (folderImage) {
+        if (const InputFile file = openRegularFile(folderFile(kEmulatorImageFileName))) {
+            return static_cast<uint64_t>(roundedFileSize(file));
+        }
+    }
+    return builtinEmulatorImage().size();
+}
+
+const char* stopName(ExtractStop stop) {
+    switch (stop) {
+        case ExtractStop::None:
+            return "";
+        case ExtractStop::Image:
+            return "image";
+        case ExtractStop::Folder:
+            return "folder";
+        case ExtractStop::Database:
+            return "database";
+        case ExtractStop::File:
+            return "file";
+    }
+    return "image";
+}
+
+// Extract of the image at `imagePath` into `folder`, the session's; with the folder's emulator
+// image when `folderImage`, else the built-in one's. The files written and the records replaced.
+val extract(const std::string& imagePath, const std::string& folder, bool folderImage) {
+    ExtractRequest request;
+    request.imagePath = imagePath;
+    request.emulatorSize = emulatorSizeFor(folderImage);
+    request.folder = folder;
+    const ExtractResult result = extractImage(request);
+    val files = val::array();
+    for (const ExtractedFile& file : result.files) {
+        val shown = val::object();
+        shown.set("fileName", file.fileName);
+        shown.set("name", file.name);
+        shown.set("crc", file.crc);
+        shown.set("patched", file.patched);
+        shown.set("readsBack", file.readsBack);
+        shown.set("sameGameAs", file.sameGameAs ? val(static_cast<int>(*file.sameGameAs)) : val::null());
+        files.call<void>("push", shown);
+    }
+    val replaced = val::array();
+    for (const ReplacedRecord& record : result.replaced) {
+        val shown = val::object();
+        shown.set("oldName", record.oldName);
+        shown.set("newName", record.newName);
+        shown.set("droppedPatch", record.droppedPatch);
+        replaced.call<void>("push", shown);
+    }
+    val answer = val::object();
+    answer.set("stop", stopName(result.stop));
+    answer.set("problem", result.problem);
+    answer.set("cause", result.cause);
+    answer.set("gameCount", static_cast<int>(result.gameCount));
+    answer.set("files", files);
+    answer.set("replaced", replaced);
+    answer.set("databaseSaved", result.databaseTried && result.database.outcome == DatabaseSave::Saved);
+    answer.set("databaseProblem", result.database.message);
+    return answer;
+}
+
+// The CRC-32 of a whole file, for the zip of extracted games; none when it cannot be read.
+val crcOfFile(const std::string& path) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        return val::null();
+    }
+    return val(crc32Update(0, bytes.data(), bytes.size()));
 }
 
 }  // namespace
@@ -243,5 +316,6 @@ EMSCRIPTEN_BINDINGS(tolvik_page) {
     emscripten::function("textEnabled", &textEnabledRule);
     emscripten::function("checkEnabled", &checkEnabledRule);
     emscripten::function("builtInIsPlaceholder", &builtInIsPlaceholder);
-    emscripten::function("crcOf", &crcOf);
+    emscripten::function("extract", &extract);
+    emscripten::function("crcOfFile", &crcOfFile);
 }

@@ -15,6 +15,7 @@ if (typeof createTolvikCore === 'undefined') {
 const ready = createTolvikCore();
 let session = null;
 let mounts = 0;
+let extracts = 0;
 let stopAsked = false;
 
 const FOLDER = '/folder';
@@ -73,8 +74,71 @@ function mountFiles(FS, files) {
 
 let Module = null;
 
+const READ_AHEAD_FILES = 16;
+const READ_AHEAD_BYTES = 64 << 20;
+
+// The files' bytes in order, read ahead a few at a time; a file too large to hold whole is read
+// by the core in pieces as it goes (null here).
+function readAhead(files) {
+  const pending = [];
+  let next = 0;
+  let inFlight = 0;
+  let cancelled = false;
+  function fill() {
+    while (!cancelled && next < files.length && pending.length < READ_AHEAD_FILES && inFlight < READ_AHEAD_BYTES) {
+      const file = files[next++].file;
+      if (file.size > READ_AHEAD_BYTES) {
+        pending.push({ size: 0, bytes: Promise.resolve(null) });
+        continue;
+      }
+      inFlight += file.size;
+      pending.push({ size: file.size, bytes: file.arrayBuffer().then((buffer) => new Uint8Array(buffer), () => null) });
+    }
+  }
+  return {
+    async next() {
+      fill();
+      const first = pending.shift();
+      const bytes = await first.bytes;
+      inFlight -= first.size;
+      fill();
+      return bytes;
+    },
+    cancel() {
+      cancelled = true;
+    },
+  };
+}
+
+// WORKERFS reads each piece through the browser's file reader; a file read ahead is served from
+// its bytes while they are held.
+function serveHeldBytes(FS) {
+  const ops = FS.filesystems.WORKERFS.stream_ops;
+  const read = ops.read;
+  ops.read = function (stream, buffer, offset, length, position) {
+    const held = stream.node.held;
+    if (!held) {
+      return read.call(this, stream, buffer, offset, length, position);
+    }
+    if (position >= held.length) {
+      return 0;
+    }
+    const piece = held.subarray(position, Math.min(held.length, position + length));
+    buffer.set(piece, offset);
+    return piece.length;
+  };
+}
+
+// Lets the messages that came in meanwhile (a stop) be heard. Through a message channel rather
+// than a timer, which browsers hold back to 4 ms once timers nest.
+const channel = new MessageChannel();
+const yielded = [];
+channel.port1.onmessage = () => yielded.shift()();
 function yieldToMessages() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    yielded.push(resolve);
+    channel.port2.postMessage(null);
+  });
 }
 
 const operations = {
@@ -93,28 +157,39 @@ const operations = {
   },
 
   // Adds the files in order, telling the page how far it got; a stop asked for in between ends
-  // it there, and what was added stays.
+  // it there, and what was added stays. The browser reads a file fastest with several reads in
+  // flight, so the next files are read ahead while the core looks at one.
   async add({ files }) {
-    stopAsked = false;
-    const items = mountFiles(Module.FS, files);
+    const FS = Module.FS;
+    const items = mountFiles(FS, files);
+    const ahead = readAhead(files);
     const refusals = [];
     let stopped = false;
     let lastYield = performance.now();
     for (let i = 0; i < items.length; ++i) {
-      if (performance.now() - lastYield > 40) {
+      const held = await ahead.next();
+      // Now and then: hearing a stop, and telling the page how far it is.
+      if (i === 0 || performance.now() - lastYield > 40) {
         await yieldToMessages();
         lastYield = performance.now();
+        postMessage({ progress: { done: i, total: items.length, name: files[i].path } });
       }
       if (stopAsked) {
         stopped = true;
         break;
       }
-      postMessage({ progress: { done: i, total: items.length, name: files[i].path } });
-      const refused = session.add([items[i]]);
-      for (let r = 0; r < refused.length; ++r) {
-        refusals.push(shownPath(refused[r]));
+      const node = FS.lookupPath(items[i].directory + '/' + items[i].name).node;
+      node.held = held;
+      try {
+        const refused = session.add([items[i]]);
+        for (let r = 0; r < refused.length; ++r) {
+          refusals.push(shownPath(refused[r]));
+        }
+      } finally {
+        node.held = null;
       }
     }
+    ahead.cancel();
     return { refusals, stopped, view: session.view() };
   },
 
@@ -160,7 +235,62 @@ const operations = {
     const saved = readIfThere(FS, FOLDER + '/quorvane.dat');
     return { result, image, database: saved, view: session.view(), transfer };
   },
+
+  // Extract: the games of an image taken out as ROM files with a quorvane.dat of their records,
+  // written by the session into a folder of its own here, then handed to the page whole. With the
+  // emulator image the page keeps, else (or when the image does not walk with it) the built-in
+  // one's length.
+  async extract({ file }) {
+    const FS = Module.FS;
+    const [image] = mountFiles(FS, [{ file, path: file.name }]);
+    const imagePath = image.directory + '/' + image.name;
+    const folder = '/extract/' + ++extracts;
+    const kept = readIfThere(FS, FOLDER + '/Tolvik.bin') !== null;
+    let result = Module.extract(imagePath, folder, kept);
+    if (kept && result.stop === 'image') {
+      result = Module.extract(imagePath, folder + 'b', false);
+    }
+    const written = result.stop === 'image' && kept ? folder + 'b' : folder;
+    const transfer = [];
+    const files = result.files.map((game) => {
+      const path = written + '/' + game.fileName;
+      const bytes = FS.readFile(path);
+      transfer.push(bytes.buffer);
+      return { ...game, bytes, fileCrc: Module.crcOfFile(path) };
+    });
+    const databasePath = written + '/quorvane.dat';
+    const database = readIfThere(FS, databasePath);
+    const databaseCrc = database ? Module.crcOfFile(databasePath) : 0;
+    if (database) {
+      transfer.push(database.buffer);
+    }
+    for (const dir of [folder, folder + 'b']) {
+      removeTree(FS, dir);
+    }
+    return { result, files, database, databaseCrc, transfer };
+  },
 };
+
+function removeTree(FS, path) {
+  let names;
+  try {
+    names = FS.readdir(path);
+  } catch (e) {
+    return;
+  }
+  for (const name of names) {
+    if (name === '.' || name === '..') {
+      continue;
+    }
+    const child = path + '/' + name;
+    if (FS.isDir(FS.stat(child).mode)) {
+      removeTree(FS, child);
+    } else {
+      FS.unlink(child);
+    }
+  }
+  FS.rmdir(path);
+}
 
 // A path in the core's file system as the user knows it: the name they gave, without the mount.
 function shownPath(text) {
@@ -175,11 +305,16 @@ self.onmessage = (event) => {
     stopAsked = true;
     return;
   }
+  if (op === 'add') {
+    // A stop asked for from here on is this add's, even before it starts.
+    stopAsked = false;
+  }
   queue = queue.then(async () => {
     try {
       if (!Module) {
         Module = await core();
         ensureFolder(Module.FS, FOLDER);
+        serveHeldBytes(Module.FS);
         session = new Module.PageSession();
       }
       const result = await operations[op](args || {});

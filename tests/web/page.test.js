@@ -13,6 +13,7 @@ import { pathToFileURL } from 'node:url';
 import {
   addRoms,
   cliBuild,
+  cliExtract,
   crc32,
   dropPaths,
   exportDatabase,
@@ -21,6 +22,7 @@ import {
   messages,
   openBrowser,
   openPage,
+  readStoredZip,
   rowTexts,
   saveImage,
   serveSite,
@@ -251,6 +253,149 @@ describe('the page', () => {
       const elsewhere = browser.requests.filter((u) => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
       assert.deepEqual(elsewhere, []);
       assert.deepEqual(browser.errors, []);
+    });
+  });
+
+  test('Extract: an image\'s games listed, one downloaded and all as one zip, as tolvik-cli extract writes them', async () => {
+    await onPage(site.origin + '/', async (page) => {
+      const folder = romFolder();
+      const image = cliBuild(['alpha.smc', 'set.zip', 'gamma.smc'].map((name) => path.join(folder, name))).image;
+      const [imagePath] = writeFiles(folder, { 'mine.gba': image });
+      await page.setInputFiles('#open-image', imagePath);
+      await waitIdle(page);
+      const expected = cliExtract(image);
+      assert.match(await page.textContent('#extract-note'), /4 of 4 games extracted/);
+      const [one] = await Promise.all([page.waitForEvent('download'), page.click('#extracted li:nth-child(2) button')]);
+      const oneFile = path.join(tempFolder('tolvik-download-'), one.suggestedFilename());
+      await one.saveAs(oneFile);
+      assert.ok(fs.readFileSync(oneFile).equals(expected[one.suggestedFilename()]));
+      const [all] = await Promise.all([page.waitForEvent('download'), page.click('#download-all')]);
+      assert.equal(all.suggestedFilename(), 'mine.zip');
+      const zipFile = path.join(tempFolder('tolvik-download-'), 'mine.zip');
+      await all.saveAs(zipFile);
+      const members = readStoredZip(fs.readFileSync(zipFile));
+      assert.deepEqual(Object.keys(members).sort(), Object.keys(expected).sort());
+      for (const [name, bytes] of Object.entries(expected)) {
+        assert.ok(members[name].equals(bytes), name);
+      }
+    });
+  });
+
+  test('a long add shows its progress and stops when asked, keeping what it had added', async () => {
+    await onPage(site.origin + '/', async (page) => {
+      const folder = tempFolder('tolvik-roms-');
+      const names = {};
+      for (let i = 0; i < 5000; ++i) {
+        names[`many${String(i).padStart(4, '0')}.smc`] = makeRom({ size: 1024, seed: i + 1 });
+      }
+      const paths = writeFiles(folder, names);
+      await page.setInputFiles('#add-roms', paths);
+      await page.waitForSelector('#progress:not([hidden])', { timeout: 20000 });
+      assert.match(await page.textContent('#progress-text'), /Reading (5000 files|many\d+\.smc \(\d+ of 5000\))/);
+      // Once it is reading, so that something is there to keep.
+      await page.waitForFunction(() => Number((/\((\d+) of 5000\)/.exec(document.getElementById('progress-text').textContent) || [0, 0])[1]) > 1);
+      await page.click('#stop');
+      await waitIdle(page);
+      const rows = (await rowTexts(page)).length;
+      assert.ok(rows > 0 && rows < 5000, `${rows} rows`);
+      assert.match(await messages(page), /Stopped/);
+      assert.equal(await page.isHidden('#progress'), true);
+    });
+  });
+
+  test('with the keyboard alone: every control on the way has a name, and the list is run by its keys', async () => {
+    await onPage(site.origin + '/', async (page) => {
+      const folder = romFolder();
+      await addRoms(page, ['alpha.smc', 'beta.sfc', 'gamma.smc'].map((name) => path.join(folder, name)));
+      const cdp = await page.context().newCDPSession(page);
+      const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+      const unnamed = nodes.filter(
+        (node) => !node.ignored && (node.properties || []).some((p) => p.name === 'focusable' && p.value.value) && !(node.name && node.name.value.trim()),
+      );
+      assert.deepEqual(unnamed.map((node) => node.role.value), [], 'focusable controls without a name');
+      // Tab from the start reaches the list, the panel and Save, in the page's order.
+      const reached = [];
+      for (let i = 0; i < 40; ++i) {
+        await page.keyboard.press('Tab');
+        reached.push(await page.evaluate(() => document.activeElement.id));
+      }
+      for (const id of ['add-roms', 'rom-list', 'remove', 'f-name', 'c-mode21', 'f-even-more', 'save', 'choose-emulator', 'export-database', 'open-image']) {
+        assert.ok(reached.includes(id), `Tab never reaches #${id}`);
+      }
+      await page.focus('#rom-list');
+      await page.keyboard.press('ArrowDown');
+      await waitIdle(page);
+      assert.equal(await page.inputValue('#f-name'), 'beta');
+      await page.keyboard.press('Alt+ArrowDown');
+      await waitIdle(page);
+      assert.deepEqual(await rowTexts(page), ['  alpha', '  gamma', '  beta']);
+      await page.keyboard.press('Shift+ArrowUp');
+      await waitIdle(page);
+      await page.keyboard.press('Delete');
+      await waitIdle(page);
+      assert.deepEqual(await rowTexts(page), ['  alpha'], 'the two rows selected went together');
+    });
+  });
+
+  test('on a screen 320 CSS pixels wide, and at 200 % zoom, nothing scrolls sideways and no text is cut', async () => {
+    for (const viewport of [
+      { width: 320, height: 640 },
+      { width: 640, height: 450 },
+    ]) {
+      const browser = await openBrowser({ viewport });
+      try {
+        const page = await openPage(browser, site.origin + '/');
+        const folder = romFolder();
+        const [broken] = writeFiles(folder, { 'a-rather-long-name-of-a-broken-archive.zip': makeZip([{ name: 'x.smc', data: makeRom(), crc: 1 }]) });
+        await addRoms(page, [...['alpha.smc', 'set.zip'].map((name) => path.join(folder, name)), broken]);
+        assert.match(await messages(page), /could not be added/);
+        const overflow = await page.evaluate(() => {
+          const wide = document.documentElement.scrollWidth - window.innerWidth;
+          const cut = [...document.querySelectorAll('label, button, p, li, span, h1, h2, legend, output')]
+            .filter((element) => element.offsetParent !== null && !element.classList.contains('visually-hidden') && element.scrollWidth > element.clientWidth + 1 && getComputedStyle(element).display !== 'inline')
+            .map((element) => element.id || element.textContent.slice(0, 30));
+          return { wide, cut };
+        });
+        assert.ok(overflow.wide <= 0, `${viewport.width} px: the page is ${overflow.wide} px wider than the screen`);
+        assert.deepEqual(overflow.cut, [], `${viewport.width} px: text cut`);
+      } finally {
+        await browser.context.close();
+      }
+    }
+  });
+
+  test('a folder\'s quorvane.dat changed by another program meanwhile: Save merges into it and says so', async () => {
+    await onPage(site.origin + '/', async (page) => {
+      const folder = tempFolder('tolvik-roms-');
+      const [mine] = writeFiles(folder, { 'mine.smc': makeRom({ seed: 61 }) });
+      const theirs = Buffer.from('0BADF00D|Their Game|0|0|0|0|0|0\r\n');
+      // The browser's private folder stands in for one the user opens: the same kind of handle.
+      await page.evaluate(async () => {
+        const root = await navigator.storage.getDirectory();
+        const file = await (await root.getFileHandle('quorvane.dat', { create: true })).createWritable();
+        await file.write('00000001|Kept Before|0|0|0|0|0|0\r\n');
+        await file.close();
+        await window.tolvikUseFolder(root);
+      });
+      await waitIdle(page);
+      assert.match(await page.textContent('#store-note'), /files of the folder/);
+      await addRoms(page, [mine]);
+      await page.evaluate(async (text) => {
+        const root = await navigator.storage.getDirectory();
+        const file = await (await root.getFileHandle('quorvane.dat')).createWritable({ keepExistingData: true });
+        await file.seek((await (await root.getFileHandle('quorvane.dat')).getFile()).size);
+        await file.write(text);
+        await file.close();
+      }, theirs.toString());
+      await saveImage(page);
+      assert.match(await messages(page), /had changed since it was read; the games of this run were merged into it/);
+      const written = await page.evaluate(async () => {
+        const root = await navigator.storage.getDirectory();
+        return (await (await root.getFileHandle('quorvane.dat')).getFile()).text();
+      });
+      for (const name of ['Kept Before', 'Their Game', 'mine']) {
+        assert.match(written, new RegExp(`\\|${name}\\|`), name);
+      }
     });
   });
 });

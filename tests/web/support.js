@@ -250,3 +250,38 @@ export async function dropPaths(browser, page, paths) {
   await page.waitForFunction(() => document.querySelector('#rom-list').children.length > 0 || document.querySelector('#messages').textContent !== '');
   await waitIdle(page);
 }
+
+// The members of a zip the page made (stored, as it makes them): {name: bytes}.
+export function readStoredZip(bytes) {
+  const members = {};
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  const count = bytes.readUInt16LE(end + 10);
+  let at = bytes.readUInt32LE(end + 16);
+  for (let i = 0; i < count; ++i) {
+    const method = bytes.readUInt16LE(at + 10);
+    const crc = bytes.readUInt32LE(at + 16);
+    const size = bytes.readUInt32LE(at + 24);
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const extraLength = bytes.readUInt16LE(at + 30);
+    const commentLength = bytes.readUInt16LE(at + 32);
+    const local = bytes.readUInt32LE(at + 42);
+    const name = bytes.subarray(at + 46, at + 46 + nameLength).toString();
+    const dataStart = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
+    const data = Buffer.from(bytes.subarray(dataStart, dataStart + size));
+    if (method !== 0 || crc32(data) !== crc) {
+      throw new Error(`${name}: not stored, or its CRC is wrong`);
+    }
+    members[name] = data;
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return members;
+}
+
+// tolvik-cli extract of `image` into a folder of its own: {file name: bytes}.
+export function cliExtract(image) {
+  const folder = tempFolder('tolvik-extract-');
+  fs.writeFileSync(path.join(folder, 'image.gba'), image);
+  execFileSync(CLI, ['extract', '--to', 'out', 'image.gba'], { cwd: folder, stdio: ['ignore', 'ignore', 'pipe'] });
+  const out = path.join(folder, 'out');
+  return Object.fromEntries(fs.readdirSync(out).map((name) => [name, fs.readFileSync(path.join(out, name))]));
+}
