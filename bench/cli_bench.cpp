@@ -1,18 +1,22 @@
 // tolvik-cli as the user runs it (a child process, output thrown away) beside its anchors in the
 // same run: `info` on 64 ROMs of 4 MiB beside a plain pass that reads each file in 1 MiB blocks
 // through libdeflate's CRC, and `build` of 8 ROMs of 3.9 MiB and of 1,000 ROMs of 32 KiB beside
-// `cat` of the same files into one file. The files are written once and stay in the page cache;
-// the folder is on tmpfs (/dev/shm) where there is one, so the image's flush to the device costs
-// nothing and the figures are the program's own work. TOLVIK_BENCH_DIR picks another folder.
+// `cat` of the same files into one file; and `build` of 10,000 ROMs of 1 KiB beside a plain C writer
+// of the same image in this program, both in each iteration (`vs_C`). The files are written once and stay in
+// the page cache; the folder is on tmpfs (/dev/shm) where there is one, so the image's flush to the device
+// costs nothing and the figures are the program's own work. TOLVIK_BENCH_DIR picks another folder.
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -73,6 +77,10 @@ RomSet& infoSet() {
 }
 RomSet& largeBuildSet() {
     static RomSet set("large", 8, 4089446);  // 3.9 MiB
+    return set;
+}
+RomSet& tinyBuildSet() {
+    static RomSet set("tiny", 10000, 1024);
     return set;
 }
 RomSet& smallBuildSet() {
@@ -153,6 +161,83 @@ void BM_Cat1000RomsOf32KiB(benchmark::State& state) {
     cat(state, smallBuildSet());
 }
 BENCHMARK(BM_Cat1000RomsOf32KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: the image written the plain way, as a small C program would. The placeholder emulator
+// image and a count, then per ROM: open, fstat, read behind a 64-byte header (the name, the size,
+// the CRC-32), close, one write of header and body; the count written again, fsync, rename. Each
+// 1 KiB ROM has a 512-byte copier header, by the size rule, which is left out of its block.
+bool cWriter(const std::vector<std::string>& paths, const std::string& output) {
+    const std::string temporary = output + ".c-writer";
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) {
+        return false;
+    }
+    static std::vector<unsigned char> block(354272 + 4);
+    bool ok = ::write(out, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    uint32_t count = 0;
+    std::vector<unsigned char> buffer(64 + 4096);
+    for (const std::string& path : paths) {
+        const int in = ::open(path.c_str(), O_RDONLY);
+        struct stat status {};
+        if (in < 0 || ::fstat(in, &status) != 0 || status.st_size > 4096) {
+            ok = false;
+            break;
+        }
+        const ssize_t got = ::read(in, buffer.data() + 64, static_cast<std::size_t>(status.st_size));
+        ::close(in);
+        const auto header =
+            static_cast<std::size_t>(status.st_size % 1024 == 512 || status.st_size == 1024 ? 512 : 0);
+        const std::size_t body = got > 0 ? static_cast<std::size_t>(got) - header : 0;
+        std::memmove(buffer.data() + 64, buffer.data() + 64 + header, body);
+        std::memset(buffer.data(), 0, 64);
+        const std::size_t slash = path.rfind('/');
+        std::memcpy(buffer.data(), path.data() + slash + 1,
+                    std::min<std::size_t>(path.size() - slash - 1, 31));
+        const auto length = static_cast<uint32_t>(body);
+        const uint32_t crc = libdeflate_crc32(0, buffer.data() + 64, body);
+        std::memcpy(buffer.data() + 32, &length, 4);
+        std::memcpy(buffer.data() + 36, &crc, 4);
+        ok = ::write(out, buffer.data(), 64 + body) == static_cast<ssize_t>(64 + body) && ok;
+        ++count;
+    }
+    ok = ::pwrite(out, &count, 4, 354272) == 4 && ok;
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    return ok && std::rename(temporary.c_str(), output.c_str()) == 0;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CliBuild10000RomsOf1KiB(benchmark::State& state) {
+    const RomSet& set = tinyBuildSet();
+    const std::vector<std::string> args = withPaths(
+        {"build", "--output", set.path("Tolvik.ds.gba"), "--database", set.path("quorvane.dat")}, set);
+    double ours = 0;
+    double theirs = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        // A first build's database, each time: the one the last run wrote is taken away.
+        ::unlink(set.path("quorvane.dat").c_str());
+        auto start = std::chrono::steady_clock::now();
+        ok = tolvik::bench::runProgram(TOLVIK_CLI_PATH, args, "/dev/null") && ok;
+        const double taken = secondsSince(start);
+        state.SetIterationTime(taken);
+        ours += taken;
+        start = std::chrono::steady_clock::now();
+        ok = cWriter(set.paths(), set.path("c.gba")) && ok;
+        theirs += secondsSince(start);
+    }
+    if (!ok) {
+        state.SkipWithError("a build failed");
+        return;
+    }
+    state.counters["C_ms"] = theirs / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["vs_C"] = ours / theirs;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.paths().size()));
+}
+BENCHMARK(BM_CliBuild10000RomsOf1KiB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$repo/build/default}
-cmake --build "$build" --target tolvik_catalogue_bench tolvik_cli_bench tolvik_extract_bench tolvik_window_bench
+cmake --build "$build" --target tolvik_catalogue_bench tolvik_cli_bench tolvik_zip_bench tolvik_extract_bench tolvik_window_bench
 export TMPDIR=${TMPDIR:-/dev/shm}
 export QT_QPA_PLATFORM=offscreen
 median=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
@@ -22,4 +22,6 @@ run tolvik_cli_bench '.' "${median[@]}"
 run tolvik_extract_bench '.' "${median[@]}"
 run tolvik_catalogue_bench 'BM_LoadDatabase$|BM_SaveDatabase' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 run tolvik_catalogue_bench 'PeakMemory'
+run tolvik_catalogue_bench 'BM_MergedSave/' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+run tolvik_zip_bench '.' "${median[@]}"
 run tolvik_window_bench 'Start|CliInfo10000|Save10000' --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

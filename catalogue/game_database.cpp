@@ -237,6 +237,73 @@ void sortByCrc(std::vector<Line>& lines) {
 
 }  // namespace
 
+std::size_t GameDatabase::Held::slotFor(uint32_t crc) const {
+    // Multiplied, so that CRCs that differ only in their high bits spread over the table too.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = (crc * 0x9E3779B1u) & mask;
+    while (slots_[at].place != 0 && slots_[at].crc != crc) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+const GameRecord* GameDatabase::Held::find(uint32_t crc) const {
+    if (slots_.empty()) {
+        return nullptr;
+    }
+    const Slot& slot = slots_[slotFor(crc)];
+    return slot.place != 0 && kept_[slot.place - 1] ? &records_[slot.place - 1] : nullptr;
+}
+
+GameRecord* GameDatabase::Held::find(uint32_t crc) {
+    return const_cast<GameRecord*>(std::as_const(*this).find(crc));
+}
+
+void GameDatabase::Held::grow() {
+    std::vector<Slot> old =
+        std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, slots_.size() * 2)));
+    for (const Slot& slot : old) {
+        if (slot.place != 0) {
+            slots_[slotFor(slot.crc)] = slot;
+        }
+    }
+}
+
+GameRecord& GameDatabase::Held::put(const GameRecord& record) {
+    // At most half full, so that a search meets a free slot soon.
+    if ((records_.size() + 1) * 2 > slots_.size()) {
+        grow();
+    }
+    Slot& slot = slots_[slotFor(record.crc)];
+    if (slot.place == 0) {
+        records_.push_back(record);
+        kept_.push_back(true);
+        slot = {record.crc, static_cast<uint32_t>(records_.size())};
+        ++count_;
+        return records_.back();
+    }
+    const std::size_t index = slot.place - 1;
+    if (!kept_[index]) {
+        kept_[index] = true;
+        ++count_;
+    }
+    records_[index] = record;
+    return records_[index];
+}
+
+bool GameDatabase::Held::erase(uint32_t crc) {
+    if (slots_.empty()) {
+        return false;
+    }
+    const Slot& slot = slots_[slotFor(crc)];
+    if (slot.place == 0 || !kept_[slot.place - 1]) {
+        return false;
+    }
+    kept_[slot.place - 1] = false;
+    --count_;
+    return true;
+}
+
 const GameDatabase::Line* GameDatabase::lineOf(uint32_t crc) const {
     const auto found = std::lower_bound(index_.begin(), index_.end(), crc,
                                         [](const Line& line, uint32_t key) { return line.crc < key; });
@@ -312,9 +379,7 @@ void GameDatabase::takeLinesOf(GameDatabase&& read) {
 
 std::size_t GameDatabase::size() const {
     std::size_t added = 0;
-    for (const auto& [crc, record] : held_) {
-        added += lineOf(crc) ? 0 : 1;
-    }
+    held_.forEach([&](const GameRecord& record) { added += lineOf(record.crc) ? 0 : 1; });
     return index_.size() - erased_.size() + added;
 }
 
@@ -322,19 +387,17 @@ std::vector<GameRecord> GameDatabase::records() const {
     std::vector<GameRecord> all;
     all.reserve(size());
     for (const Line& line : index_) {
-        if (!held_.count(line.crc) && !erased_.count(line.crc)) {
+        if (!held_.find(line.crc) && !erased_.count(line.crc)) {
             all.push_back(recordOfLine(line.offset));
         }
     }
-    for (const auto& [crc, record] : held_) {
-        all.push_back(record);
-    }
+    held_.forEach([&](const GameRecord& record) { all.push_back(record); });
     std::sort(all.begin(), all.end(), [](const GameRecord& a, const GameRecord& b) { return a.crc < b.crc; });
     return all;
 }
 
 bool GameDatabase::erase(uint32_t crc) {
-    const bool held = held_.erase(crc) > 0;
+    const bool held = held_.erase(crc);
     if (lineOf(crc)) {
         return erased_.insert(crc).second || held;
     }
@@ -342,18 +405,18 @@ bool GameDatabase::erase(uint32_t crc) {
 }
 
 const GameRecord* GameDatabase::find(uint32_t crc) {
-    if (const auto found = held_.find(crc); found != held_.end()) {
-        return &found->second;
+    if (const GameRecord* found = held_.find(crc)) {
+        return found;
     }
-    const Line* line = erased_.count(crc) ? nullptr : lineOf(crc);
+    const Line* line = index_.empty() || (!erased_.empty() && erased_.count(crc)) ? nullptr : lineOf(crc);
     if (!line) {
         return nullptr;
     }
-    return &held_.emplace(crc, recordOfLine(line->offset)).first->second;
+    return &held_.put(recordOfLine(line->offset));
 }
 
 void GameDatabase::store(const GameRecord& record) {
-    held_.insert_or_assign(record.crc, record);
+    held_.put(record);
     erased_.erase(record.crc);
 }
 
@@ -649,24 +712,46 @@ class LineOutput {
 struct DatabaseAccess {
     // The held records whose lines differ from the ones read (or that were read from none), in
     // the order they are written, and the lines they replace.
-    static std::vector<const GameRecord*> changes(const GameDatabase& database,
-                                                  std::vector<uint64_t>& replaced) {
-        std::vector<const GameRecord*> changed;
+    // A changed record with its place, its name folded once: a sort compares each name many times.
+    struct Change {
+        SortKey key;
+        const GameRecord* record;
+        std::array<unsigned char, kNameFieldSize> folded;
+    };
+
+    static Change changeOf(const GameRecord& record) {
+        Change change{keyOf(record), &record, {}};
+        std::transform(change.key.name.begin(), change.key.name.end(), change.folded.begin(), foldCase);
+        return change;
+    }
+
+    // As before() on the keys: the folded bytes compare as _stricmp compares the names.
+    static bool sortsBefore(const Change& a, const Change& b) {
+        const std::size_t common = std::min(a.key.name.size(), b.key.name.size());
+        if (const int names = std::memcmp(a.folded.data(), b.folded.data(), common); names != 0) {
+            return names < 0;
+        }
+        if (a.key.name.size() != b.key.name.size()) {
+            return a.key.name.size() < b.key.name.size();
+        }
+        return a.key.crc < b.key.crc;
+    }
+
+    static std::vector<Change> changes(const GameDatabase& database, std::vector<uint64_t>& replaced) {
+        std::vector<Change> changed;
         std::string scratch;
-        for (const auto& [crc, record] : database.held_) {
-            const GameDatabase::Line* line = database.lineOf(crc);
-            if (line) {
+        database.held_.forEach([&](const GameRecord& record) {
+            if (const GameDatabase::Line* line = database.lineOf(record.crc)) {
                 scratch.clear();
                 appendDatabaseLine(scratch, record);
                 if (scratch == lineAt(database.lines_, line->offset)) {
-                    continue;
+                    return;
                 }
                 replaced.push_back(line->offset);
             }
-            changed.push_back(&record);
-        }
-        std::sort(changed.begin(), changed.end(),
-                  [](const GameRecord* a, const GameRecord* b) { return before(keyOf(*a), keyOf(*b)); });
+            changed.push_back(changeOf(record));
+        });
+        std::sort(changed.begin(), changed.end(), sortsBefore);
         return changed;
     }
 
@@ -675,7 +760,7 @@ struct DatabaseAccess {
     // not. Lines taken out are left out unless `keepErased` (a merge keeps what the file holds).
     static bool write(const GameDatabase& database, LineOutput& out, bool keepErased) {
         std::vector<uint64_t> skipped;
-        const std::vector<const GameRecord*> changed = changes(database, skipped);
+        const std::vector<Change> changed = changes(database, skipped);
         if (!keepErased) {
             for (const uint32_t crc : database.erased_) {
                 skipped.push_back(database.lineOf(crc)->offset);
@@ -690,7 +775,7 @@ struct DatabaseAccess {
         return out.finish();
     }
 
-    static void mergeInOrder(const GameDatabase& database, const std::vector<const GameRecord*>& changed,
+    static void mergeInOrder(const GameDatabase& database, const std::vector<Change>& changed,
                              const std::vector<uint64_t>& skipped, LineOutput& out) {
         const std::string_view text = database.lines_;
         auto nextChange = changed.begin();
@@ -708,21 +793,21 @@ struct DatabaseAccess {
                 span = at + line.size();
             } else if (nextChange != changed.end()) {
                 const SortKey key{nameOfLine(line), crcOfLine(line)};
-                for (; nextChange != changed.end() && before(keyOf(**nextChange), key); ++nextChange) {
+                for (; nextChange != changed.end() && before(nextChange->key, key); ++nextChange) {
                     out.lines(text.substr(span, at - span));
                     span = at;
-                    out.record(**nextChange);
+                    out.record(*nextChange->record);
                 }
             }
             at += line.size();
         }
         out.lines(text.substr(span));
         for (; nextChange != changed.end(); ++nextChange) {
-            out.record(**nextChange);
+            out.record(*nextChange->record);
         }
     }
 
-    static void sortAll(const GameDatabase& database, const std::vector<const GameRecord*>& changed,
+    static void sortAll(const GameDatabase& database, const std::vector<Change>& changed,
                         const std::vector<uint64_t>& skipped, LineOutput& out) {
         struct Item {
             SortKey key;
@@ -742,8 +827,8 @@ struct DatabaseAccess {
             }
             at += line.size();
         }
-        for (const GameRecord* record : changed) {
-            items.push_back({keyOf(*record), {}, record});
+        for (const Change& change : changed) {
+            items.push_back({change.key, {}, change.record});
         }
         std::sort(items.begin(), items.end(),
                   [](const Item& a, const Item& b) { return before(a.key, b.key); });
@@ -763,8 +848,8 @@ struct DatabaseAccess {
         }
         std::vector<uint64_t> replaced;
         std::vector<GameRecord> records;
-        for (const GameRecord* record : changes(database, replaced)) {
-            records.push_back(*record);
+        for (const Change& change : changes(database, replaced)) {
+            records.push_back(*change.record);
         }
         return records;
     }

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,7 +58,37 @@ class GameDatabase {
     std::vector<uint64_t> unended_;  // lines read without a line end, whose patch text has no LF
     bool linesInOrder_ = true;       // in the order a save writes them
     std::string lastName_;           // of the last line, while they are in order
-    std::unordered_map<uint32_t, GameRecord> held_;
+    // The records held whole, by CRC: in a deque, so that each stays where it is as more come (a
+    // lookup hands out a pointer to it), found through a flat table of CRC and place.
+    class Held {
+      public:
+        const GameRecord* find(uint32_t crc) const;
+        GameRecord* find(uint32_t crc);
+        GameRecord& put(const GameRecord& record);  // in place of the one held for its CRC
+        bool erase(uint32_t crc);
+        std::size_t size() const { return count_; }
+        template <typename Visit>
+        void forEach(const Visit& visit) const {
+            for (std::size_t i = 0; i < records_.size(); ++i) {
+                if (kept_[i]) {
+                    visit(records_[i]);
+                }
+            }
+        }
+
+      private:
+        struct Slot {
+            uint32_t crc = 0;
+            uint32_t place = 0;  // 1 + the record's index; 0 for a free slot
+        };
+        std::size_t slotFor(uint32_t crc) const;  // the one holding `crc`, or the free one it would take
+        void grow();
+        std::deque<GameRecord> records_;
+        std::vector<bool> kept_;  // false for a record taken out, whose place a store of its CRC takes again
+        std::vector<Slot> slots_;
+        std::size_t count_ = 0;
+    };
+    Held held_;
     std::unordered_set<uint32_t> erased_;  // CRCs of lines taken out
     // The digest of the text lines_ was read from, while it holds one text and nothing else; a
     // database that was never read is that of an empty file.

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "catalogue/archive_file.h"
+#include "catalogue/rom_identification.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
-#include "catalogue/rom_identification.h"
 #include "platform/utf8_text.h"
 
 namespace tolvik {
@@ -173,7 +173,8 @@ MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const s
     return made;
 }
 
-PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, const std::string& fileName) {
+PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+                           int64_t room, bool keepOpen) {
     PlannedRows planned;
     const auto plan = [&](const std::shared_ptr<const std::string>& folder, std::string name, int64_t size) {
         PlannedRow& row = planned.rows.emplace_back();
@@ -193,10 +194,24 @@ PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, 
         readArchiveRoms(path, planned.refusals, hold);
         return planned;
     }
-    // Opened, not read: a file that is there but may not be read is refused now, as when it is added.
+    // Opened now: a file that is there but may not be read is refused now, as when it is added.
     FileInfo info;
-    if (openRegularFile(path, &info)) {
-        plan(directory, fileName, roundedSize(info.size));
+    if (InputFile file = openRegularFile(path, &info)) {
+        PlannedRow* row = plan(directory, fileName, roundedSize(info.size));
+        row->file = info.identity;
+        if (keepOpen) {
+            row->open = std::move(file);
+            row->openSize = info.size;
+        } else if (row->roundedSize + kRecordCost < room) {
+            std::vector<uint8_t> bytes(static_cast<std::size_t>(info.size));
+            // A file that fails to read now is read again for its block, as one that was not held.
+            if (const auto got = bytes.empty() ? std::optional<std::size_t>(0)
+                                               : file.readAt(0, bytes.data(), bytes.size())) {
+                bytes.resize(*got);  // as much as a file that shrank meanwhile still holds
+                row->held = true;
+                row->bytes = std::move(bytes);
+            }
+        }
     } else if (std::optional<ZipData> member = readArchivedRom(path)) {
         if (member->ok) {
             hold(directory, fileName, std::move(member->bytes));

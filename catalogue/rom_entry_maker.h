@@ -11,6 +11,7 @@
 
 #include "catalogue/game_database.h"
 #include "catalogue/game_record.h"
+#include "platform/file_system.h"
 
 namespace tolvik {
 
@@ -45,19 +46,26 @@ MadeEntries makeRomEntries(GameDatabase& database, const std::shared_ptr<const s
 
 // The rows adding directory/fileName gives, as makeRomEntries finds them, for a build that makes
 // each entry only once its ROM is read for the image: each row's directory and file name, its size
-// (a file's from its status: no file is read) and the refusals. Archive members are read to be
-// checked, and their bytes kept for the entry and the block.
+// and the refusals. Archive members are read to be checked, and their bytes kept for the entry and
+// the block. A ROM file is opened to be measured, so that its block needs no second open: with
+// `keepOpen` it stays open for the block to read; else, while the list has `room` for it (the
+// bytes left under the size limit, the row's kRecordCost counted), it is read now and its bytes
+// kept.
 struct PlannedRow {
     RomEntry entry;           // directory and file name only
     int64_t roundedSize = 0;  // as MadeEntry's
-    bool held = false;        // a member read out of an archive: `bytes` is the ROM
+    bool held = false;        // `bytes` is the ROM, as read
     std::vector<uint8_t> bytes;
+    InputFile open;  // the ROM file, kept open, and its size as measured
+    uint64_t openSize = 0;
+    std::optional<FileIdentity> file;  // the ROM file's, when it is one (not an archive member)
 };
 struct PlannedRows {
     std::vector<PlannedRow> rows;
     std::vector<std::string> refusals;
 };
-PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, const std::string& fileName);
+PlannedRows planRomEntries(const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+                           int64_t room = 0, bool keepOpen = false);
 
 // A planned row's entry from its ROM's bytes, as makeRomEntry makes it from the file.
 MadeEntry makeRomEntryFrom(GameDatabase& database, const RomEntry& row, std::span<const uint8_t> rom);

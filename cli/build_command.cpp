@@ -60,22 +60,30 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     const DatabaseSnapshot asLoaded = snapshotOf(database);
 
-    // Each ROM is read once, as its block goes out, and its entry made from those bytes; before
-    // anything is written, the list is known from the files' status alone (sizes, what opens,
-    // which archive members read), in the order and with the warnings adding the ROMs gives.
+    // Each ROM is opened and read once, and its entry made from those bytes as its block goes
+    // out; before anything is written, the list is known (sizes, what opens, which archive
+    // members read), in the order and with the warnings adding the ROMs gives. Meanwhile the ROMs
+    // stay open, or are held in memory, no more than the size limit lets the list hold.
     std::vector<PlannedRow> rows;
     rows.reserve(parsed->operands.size());
     int64_t estimate = kStartingEstimate;
     int skipped = 0;
     const std::size_t total = parsed->operands.size();
+    // The ROMs stay open from their measuring to their block, as many as the system allows; the
+    // others are read as they are measured and held.
+    const std::size_t openBudget = filesToKeepOpen();
+    std::size_t keptOpen = 0;
     for (std::size_t i = 0; i < total; ++i) {
         const std::string& operand = parsed->operands[i];
-        showProgress(context, "Reading ROM " + std::to_string(i + 1) + " of " + std::to_string(total) + ": " +
-                                  operand);
+        if (context.progress) {
+            showProgress(context, "Reading ROM " + std::to_string(i + 1) + " of " + std::to_string(total) +
+                                      ": " + operand);
+        }
         const std::string path = resolvePath(context, operand);
         // A folder does not open as a ROM, so it is skipped like a missing file.
         SplitPath split = splitRomPath(path);
-        PlannedRows planned = planRomEntries(split.directory, split.fileName);
+        PlannedRows planned =
+            planRomEntries(split.directory, split.fileName, kSizeLimit - estimate, keptOpen < openBudget);
         if (!planned.refusals.empty() || planned.rows.empty()) {
             clearProgress(context);
         }
@@ -88,6 +96,7 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
             ++skipped;
         }
         for (PlannedRow& row : planned.rows) {
+            keptOpen += row.open ? 1 : 0;
             estimate += row.roundedSize + kRecordCost;
             // A list over the limit is refused before anything is written: its archive members
             // need not stay in memory.
@@ -113,12 +122,18 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     CompilationRequest request;
     for (const PlannedRow& row : rows) {
         request.rows.push_back(&row.entry);
+        request.rowFiles.push_back(row.file);
     }
     request.outputPath = outputPath;
     request.emulatorImagePath = emulatorPath;
     request.databasePath = databasePath;
     request.loadRow = [&rows](int row, BodyBuffer& rom) {
         PlannedRow& planned = rows[static_cast<std::size_t>(row)];
+        if (planned.open) {
+            const LoadedRom loaded = loadRom(planned.open, planned.openSize, rom);
+            planned.open.close();
+            return loaded;
+        }
         return planned.held ? takeRom(std::move(planned.bytes), rom) : loadRom(romPath(planned.entry), rom);
     };
     // The entries are made in row order, so the database grows as adding the ROMs makes it grow.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "catalogue/archive_file.h"
 #include "catalogue/little_endian.h"
@@ -48,15 +49,14 @@ bool writeEmulatorImage(ByteSink& out, const CompilationRequest& request, BodyBu
 
 BlockOutcome writeBlock(const CompilationRequest& request, int row, ByteSink& out, BodyBuffer& buffer) {
     const RomEntry& entry = *request.rows[static_cast<std::size_t>(row)];
-    const std::string path = romPath(entry);
     // The ROM is read before the header goes out, so that romSize is the length actually written
     // even when the file changed size since the entry was made.
-    const LoadedRom loaded = request.loadRow ? request.loadRow(row, buffer) : loadRom(path, buffer);
+    const LoadedRom loaded = request.loadRow ? request.loadRow(row, buffer) : loadRom(romPath(entry), buffer);
     if (loaded.outcome != BlockOutcome::Written) {
         return loaded.outcome;
     }
     if (request.onBlock) {
-        request.onBlock(row, path);
+        request.onBlock(row, romPath(entry));
     }
     return writeBlockFrom(request.makeEntry ? request.makeEntry(row, loaded.bytes(buffer)) : entry, buffer,
                           out);
@@ -87,6 +87,50 @@ bool writeBlocks(ByteSink& out, const CompilationRequest& request, BodyBuffer& b
     }
     return true;
 }
+
+// The image's writes gathered: a list of small ROMs would otherwise cost a system call per block.
+// Small pieces wait in a buffer; a large one goes out in one write with what waits before it.
+class GatheringSink final : public ByteSink {
+  public:
+    explicit GatheringSink(ByteSink& out) : out_(out) { waiting_.reserve(kGathered); }
+
+    bool write(const void* data, std::size_t length) override {
+        const WritePiece piece{data, length};
+        return writePieces({&piece, 1});
+    }
+    bool writePieces(std::span<const WritePiece> pieces) override {
+        std::size_t length = 0;
+        for (const WritePiece& piece : pieces) {
+            length += piece.length;
+        }
+        if (waiting_.size() + length <= kGathered) {
+            for (const WritePiece& piece : pieces) {
+                const auto* bytes = static_cast<const uint8_t*>(piece.data);
+                waiting_.insert(waiting_.end(), bytes, bytes + piece.length);
+            }
+            return true;
+        }
+        std::vector<WritePiece> all{{waiting_.data(), waiting_.size()}};
+        all.insert(all.end(), pieces.begin(), pieces.end());
+        const bool ok = out_.writePieces(all);
+        waiting_.clear();
+        return ok;
+    }
+    bool overwrite(uint64_t offset, const void* data, std::size_t length) override {
+        return flush() && out_.overwrite(offset, data, length);
+    }
+    uint64_t size() const override { return out_.size() + waiting_.size(); }
+    bool flush() {
+        const bool ok = waiting_.empty() || out_.write(waiting_.data(), waiting_.size());
+        waiting_.clear();
+        return ok;
+    }
+
+  private:
+    static constexpr std::size_t kGathered = std::size_t{1} << 20;
+    ByteSink& out_;
+    std::vector<uint8_t> waiting_;
+};
 
 std::array<uint8_t, 4> le32Bytes(int32_t value) {
     std::array<uint8_t, 4> bytes{};
@@ -138,8 +182,15 @@ std::string buildProblem(const CompilationRequest& request) {
         return "Can't write the image to " + request.outputPath + ": it is the same file as " + what + " " +
                path + ".";
     };
-    for (const RomEntry* row : request.rows) {
-        const std::string path = romPath(*row);
+    for (std::size_t i = 0; i < request.rows.size(); ++i) {
+        const std::string path = romPath(*request.rows[i]);
+        if (i < request.rowFiles.size() && request.rowFiles[i]) {
+            // A regular file: no archive lies above it.
+            if (*request.rowFiles[i] == output->identity) {
+                return refusal("the ROM", path);
+            }
+            continue;
+        }
         if (sameFile(path)) {
             return refusal("the ROM", path);
         }
@@ -206,7 +257,12 @@ CompilationResult writeCompilation(const CompilationRequest& request) {
         result.message = cantWriteMessage(request.outputPath);
         return result;
     }
-    CompilationResult result = writeCompilationTo(file, request);
+    GatheringSink gathered(file);
+    CompilationResult result = writeCompilationTo(gathered, request);
+    if (result.ok && !gathered.flush()) {
+        result.ok = false;
+        result.message = cantWriteMessage(request.outputPath);
+    }
     // The estimate counts every file as it was when added; one that grew since must not make an
     // image the cartridge cannot hold.
     if (result.ok && result.imageSize > static_cast<uint64_t>(kSizeLimit)) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct CompilationRequest {
     std::function<const RomEntry&(int row, std::span<const uint8_t> rom)> makeEntry;
     // Set to read a row's ROM some other way than from its path (bytes already in memory).
     std::function<LoadedRom(int row, BodyBuffer& rom)> loadRow;
+    // The identity of each row's ROM file, where the front end has it from opening the file (none
+    // for a member of an archive, whose archive is looked up): the check that the image does not
+    // replace a ROM then asks nothing again. Empty: every row is looked up by its path.
+    std::vector<std::optional<FileIdentity>> rowFiles;
     bool durable = true;  // flush the image to the device before it replaces the old one
 };
 

@@ -130,9 +130,13 @@ LoadedRom loadRom(const std::string& path, BodyBuffer& rom) {
         }
         return takeRom(std::move(member->bytes), rom);
     }
+    return loadRom(input, info.size, rom);
+}
+
+LoadedRom loadRom(const InputFile& file, uint64_t size, BodyBuffer& rom) {
     // Read with its copier header, which comes off only once the block is written: a file too
     // long to leave a body a header can describe is not read at all.
-    return loadedRom(loadBody(fromFile(input), info.size, 0, kLongestBody + kCopierHeaderSize, rom));
+    return loadedRom(loadBody(fromFile(file), size, 0, kLongestBody + kCopierHeaderSize, rom));
 }
 
 LoadedRom takeRom(std::vector<uint8_t>&& bytes, BodyBuffer& rom) {
@@ -163,7 +167,8 @@ BlockOutcome writeBlockFrom(const RomEntry& entry, BodyBuffer& rom, ByteSink& ou
         applyPatchText(body, static_cast<int32_t>(length), *patchText);
     }
     const auto header = encodeGameHeader(entry.record, static_cast<int32_t>(length));
-    if (!out.write(header.data(), header.size()) || (length != 0 && !out.write(body, length))) {
+    const WritePiece block[] = {{header.data(), header.size()}, {body, length}};
+    if (!out.writePieces(block)) {
         return BlockOutcome::WriteFailed;
     }
     return BlockOutcome::Written;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/game_record.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
-#include "catalogue/game_record.h"
 
 namespace tolvik {
 
@@ -49,6 +49,8 @@ struct LoadedRom {
 // The ROM at `path` (a regular file, or a member of a zip archive, checked against its CRC-32),
 // read in one pass into `rom`.
 LoadedRom loadRom(const std::string& path, BodyBuffer& rom);
+// The same for a ROM file already open, of `size` bytes as measured when it was opened.
+LoadedRom loadRom(const InputFile& file, uint64_t size, BodyBuffer& rom);
 // The same for a ROM already in memory (a member read out of an archive), taken over without a copy.
 LoadedRom takeRom(std::vector<uint8_t>&& bytes, BodyBuffer& rom);
 

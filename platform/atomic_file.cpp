@@ -4,6 +4,15 @@
 
 namespace tolvik {
 
+bool ByteSink::writePieces(std::span<const WritePiece> pieces) {
+    for (const WritePiece& piece : pieces) {
+        if (piece.length != 0 && !write(piece.data, piece.length)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 AtomicFile::AtomicFile(std::string targetPath, bool durable)
     : target_(std::move(targetPath)), durable_(durable) {}
 
@@ -47,6 +56,22 @@ bool AtomicFile::write(const void* data, std::size_t length) {
         }
         spool_.append(static_cast<const char*>(data), length);
     } else if (!temp_.write(data, length)) {
+        failed_ = true;
+        return false;
+    }
+    size_ += length;
+    return true;
+}
+
+bool AtomicFile::writePieces(std::span<const WritePiece> pieces) {
+    if (failed_ || !temp_.isOpen() || inPlace_.isOpen()) {
+        return ByteSink::writePieces(pieces);  // a spool, or a write that fails anyway
+    }
+    uint64_t length = 0;
+    for (const WritePiece& piece : pieces) {
+        length += piece.length;
+    }
+    if (!temp_.writePieces(pieces)) {
         failed_ = true;
         return false;
     }

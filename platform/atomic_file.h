@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual bool write(const void* data, std::size_t length) = 0;
+    // The pieces one after the other, in one write where the sink can; by default one by one.
+    virtual bool writePieces(std::span<const WritePiece> pieces);
     // Overwrites bytes already written (the game count is settled after the blocks).
     virtual bool overwrite(uint64_t offset, const void* data, std::size_t length) = 0;
     virtual uint64_t size() const = 0;
@@ -37,6 +40,7 @@ class AtomicFile final : public ByteSink {
     // now, or its folder cannot take a new file.
     bool open();
     bool write(const void* data, std::size_t length) override;
+    bool writePieces(std::span<const WritePiece> pieces) override;
     bool overwrite(uint64_t offset, const void* data, std::size_t length) override;
     uint64_t size() const override { return size_; }
     // Puts the bytes in place: renamed over the target, or written to the device. False (and a

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,12 @@ class FileLock {
     bool busy_ = false;
 };
 
+// A run of bytes to write; several go out together, in one system call where the platform has one.
+struct WritePiece {
+    const void* data;
+    std::size_t length;
+};
+
 // The temporary file of a safe write, in the target's folder (so the replace stays within one
 // file system), removed when dropped unless it took the target's place. Its name is short and its
 // own (a target's name may already be as long as names can be), and where the platform allows it
@@ -157,6 +164,8 @@ class TempFile {
     bool isOpen() const { return handle_ != kNoHandle; }
     // Appends at the end of what was written so far.
     bool write(const void* data, std::size_t length);
+    // Appends the pieces one after the other.
+    bool writePieces(std::span<const WritePiece> pieces);
     // Writes at `offset`, which may lie anywhere up to the end; the end stays where it was or grows.
     bool writeAt(uint64_t offset, const void* data, std::size_t length);
     uint64_t end() const { return end_; }
@@ -212,6 +221,10 @@ std::filesystem::path systemFsPath(const std::string& path);
 
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
+
+// How many files a task may keep open at once besides the few the program needs for itself: a
+// build keeps its ROMs open from when it measures them to when it reads them, up to this many.
+std::size_t filesToKeepOpen();
 
 // Makes the folder and the folders above it that are missing; true when it is a folder then.
 bool makeFolders(const std::string& path);

@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -102,6 +105,17 @@ ssize_t writeAtOffset(int fd, const void* data, std::size_t length, uint64_t off
     return ::write(fd, data, length);
 #else
     return ::pwrite(fd, data, length, static_cast<off_t>(offset));
+#endif
+}
+
+ssize_t writePiecesAtOffset(int fd, const iovec* pieces, int count, uint64_t offset) {
+#ifdef __EMSCRIPTEN__
+    if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return -1;
+    }
+    return ::writev(fd, pieces, count);
+#else
+    return ::pwritev(fd, pieces, count, static_cast<off_t>(offset));
 #endif
 }
 
@@ -215,6 +229,20 @@ bool giveName(int fd, const std::string& target, std::string& path) {
 
 }  // namespace
 
+std::size_t filesToKeepOpen() {
+    // Half of what the soft limit leaves past a margin: the rest stays for the program and for
+    // anything it links to.
+    constexpr rlim_t kMargin = 64;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        return 4096;
+    }
+    return limit.rlim_cur > kMargin ? static_cast<std::size_t>((limit.rlim_cur - kMargin) / 2) : 0;
+}
+
 std::optional<FileInfo> queryFile(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
@@ -315,6 +343,50 @@ bool TempFile::create(const std::string& target, bool named) {
     path_ = std::move(name);
     handle_ = fd;
     end_ = 0;
+    return true;
+}
+
+bool TempFile::writePieces(std::span<const WritePiece> pieces) {
+    if (!isOpen()) {
+        return false;
+    }
+    // As many pieces as one call takes; what a short write leaves goes out in further calls.
+    constexpr std::size_t kMostPieces = 16;
+    iovec vectors[kMostPieces];
+    while (!pieces.empty()) {
+        const std::size_t count = std::min(pieces.size(), kMostPieces);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            vectors[i] = {const_cast<void*>(pieces[i].data), pieces[i].length};
+            total += pieces[i].length;
+        }
+        ssize_t done;
+        do {
+            done = writePiecesAtOffset(fdOf(handle_), vectors, static_cast<int>(count), end_);
+        } while (done < 0 && errno == EINTR);
+        if (done < 0) {
+            return false;
+        }
+        end_ += static_cast<uint64_t>(done);
+        if (static_cast<std::size_t>(done) < total) {
+            // The rest of the piece the write stopped in, then the pieces after it, one by one.
+            std::size_t rest = static_cast<std::size_t>(done);
+            std::size_t i = 0;
+            for (; rest >= pieces[i].length; ++i) {
+                rest -= pieces[i].length;
+            }
+            const auto* partly = static_cast<const char*>(pieces[i].data);
+            if (!writeAt(end_, partly + rest, pieces[i].length - rest)) {
+                return false;
+            }
+            for (++i; i < count; ++i) {
+                if (!writeAt(end_, pieces[i].data, pieces[i].length)) {
+                    return false;
+                }
+            }
+        }
+        pieces = pieces.subspan(count);
+    }
     return true;
 }
 

@@ -31,7 +31,8 @@ std::wstring systemPath(const std::string& path) {
         return wide;
     }
     std::wstring full(32768, L'\0');
-    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    const DWORD length =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length == 0 || length >= full.size() || length < kLongPathFrom) {
         return wide;
     }
@@ -94,8 +95,9 @@ HANDLE openShared(const std::string& path, DWORD access) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    return ::CreateFileW(systemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return ::CreateFileW(systemPath(path).c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 std::string folderOf(const std::string& path) {
@@ -185,6 +187,11 @@ bool moveOver(const std::wstring& from, const std::wstring& to, DWORD flags) {
 }
 
 }  // namespace
+
+std::size_t filesToKeepOpen() {
+    // Handles have no small limit here; this keeps a large list from holding thousands at once.
+    return 2048;
+}
 
 std::optional<FileInfo> queryFile(const std::string& path) {
     const HANDLE handle = openShared(path, FILE_READ_ATTRIBUTES);
@@ -280,6 +287,16 @@ bool TempFile::create(const std::string& target, bool /*named*/) {
     return false;
 }
 
+bool TempFile::writePieces(std::span<const WritePiece> pieces) {
+    // One write each: WriteFileGather takes only whole pages of unbuffered files.
+    for (const WritePiece& piece : pieces) {
+        if (!writeAt(end_, piece.data, piece.length)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TempFile::writeAt(uint64_t offset, const void* data, std::size_t length) {
     if (!isOpen() || offset > end_) {
         return false;
@@ -361,8 +378,8 @@ NewFile::Made NewFile::create(const std::string& path) {
     }
     // CREATE_NEW settles a race for the name, the way the file system compares names (without
     // regard to case).
-    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Made::Exists : Made::Failed;
@@ -597,8 +614,8 @@ std::vector<std::string> folderNames(const std::string& path) {
     }
     pattern += L'*';
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                             nullptr, 0);
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }

@@ -1,10 +1,13 @@
-// `tolvik-cli build` reads each ROM once: its entry (CRC, copier header, flags, database record)
-// and its block come from the same read. Watched from outside the program with inotify: every
-// time a ROM file is opened and read before it is closed counts as one read of it.
+// `tolvik-cli build` opens and reads each ROM once: its entry (CRC, copier header, flags, database
+// record) and its block come from the same read. Watched from outside the program with inotify:
+// every open of a ROM file counts, and every time it is opened and read before it is closed
+// counts as one read of it. Whether the ROMs stay open until their blocks or are held in memory
+// (when the system allows few open files), the image is the same.
 
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "catalogue/rom_entry_maker.h"
 #include "cli_test_support.h"
 #include "image/compilation.h"
+#include "tests/common/child_process.h"
 #include "tests/common/zip_builder.h"
 
 namespace tolvik::cli::test {
@@ -37,6 +41,11 @@ class ReadWatch {
     }
     bool watching() const { return watch_ >= 0; }
 
+    std::map<std::string, int> opensSoFar() {
+        readsSoFar();
+        return opens_;
+    }
+
     std::map<std::string, int> readsSoFar() {
         alignas(inotify_event) char buffer[64 * 1024];
         ssize_t got = 0;
@@ -50,6 +59,7 @@ class ReadWatch {
                 const std::string name = event->name;
                 if (event->mask & IN_OPEN) {
                     readSinceOpen_[name] = false;
+                    ++opens_[name];
                 } else if (event->mask & IN_ACCESS) {
                     readSinceOpen_[name] = true;
                 } else if ((event->mask & IN_CLOSE) && readSinceOpen_[name]) {
@@ -66,6 +76,7 @@ class ReadWatch {
     int watch_ = -1;
     std::map<std::string, bool> readSinceOpen_;
     std::map<std::string, int> reads_;
+    std::map<std::string, int> opens_;
 };
 
 TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
@@ -93,17 +104,44 @@ TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
     GameDatabase database;  // as the build finds it, for the window's image below
     ASSERT_EQ(loadDatabase(database, dir.file("quorvane.dat")), DatabaseLoad::Loaded);
 
-    ReadWatch watch(dir.file("roms"));
-    ASSERT_TRUE(watch.watching());
-    const CommandRun run = runCli({"build", "--output", "out.gba", "roms/plain.smc", "roms/headered.smc",
-                                   "roms/overdump.sfc", "roms/odd.fig", "roms/set.zip"},
-                                  dir);
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.out.find("Wrote 6 games"), std::string::npos) << run.out;
-
-    const std::map<std::string, int> reads = watch.readsSoFar();
-    for (const std::string name : {"plain.smc", "headered.smc", "overdump.sfc", "odd.fig", "set.zip"}) {
-        EXPECT_EQ(reads.contains(name) ? reads.at(name) : 0, 1) << name;
+    const std::vector<std::string> names = {"plain.smc", "headered.smc", "overdump.sfc", "odd.fig",
+                                            "set.zip"};
+    const auto build = [&](const std::string& output) {
+        std::vector<std::string> args = {"build", "--output", output};
+        for (const std::string& name : names) {
+            args.push_back("roms/" + name);
+        }
+        return runCli(args, dir);
+    };
+    const auto onceEach = [&](ReadWatch& watch) {
+        const std::map<std::string, int> opens = watch.opensSoFar();
+        const std::map<std::string, int> reads = watch.readsSoFar();
+        for (const std::string& name : names) {
+            EXPECT_EQ(opens.contains(name) ? opens.at(name) : 0, 1) << name << " opened";
+            EXPECT_EQ(reads.contains(name) ? reads.at(name) : 0, 1) << name << " read";
+        }
+    };
+    {
+        ReadWatch watch(dir.file("roms"));
+        ASSERT_TRUE(watch.watching());
+        const CommandRun run = build("out.gba");
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_NE(run.out.find("Wrote 6 games"), std::string::npos) << run.out;
+        onceEach(watch);
+    }
+    {
+        // So few files may be open that every ROM is read as it is measured and held.
+        ReadWatch watch(dir.file("roms"));
+        ASSERT_TRUE(watch.watching());
+        const int code = testkit::runInChild(
+            [] {
+                const rlimit few{64, 64};
+                return ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+            },
+            [&] { return build("held.gba").status; });
+        ASSERT_EQ(code, 0);
+        onceEach(watch);
+        EXPECT_TRUE(readFile(dir.file("held.gba")) == readFile(dir.file("out.gba")));
     }
 
     // The image is the one the window writes from the same list: each entry made when its ROM is

@@ -57,6 +57,20 @@ TEST(AtomicFile, OverwriteChangesOnlyBytesAlreadyWritten) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"image"});
 }
 
+TEST(AtomicFile, PiecesGoOutInTheirOrder) {
+    TempFolder folder;
+    AtomicFile file(folder.file("image"), false);
+    ASSERT_TRUE(file.open());
+    const std::string large(100000, 'x');
+    const WritePiece pieces[] = {{"ab", 2}, {"", 0}, {"cdef", 4}, {large.data(), large.size()}};
+    ASSERT_TRUE(file.write("0", 1));
+    ASSERT_TRUE(file.writePieces(pieces));
+    ASSERT_TRUE(file.write("z", 1));
+    EXPECT_EQ(file.size(), 8u + large.size());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(folder.get("image"), "0abcdef" + large + "z");
+}
+
 TEST(AtomicFile, OverwritePastTheEndFailsTheWholeWrite) {
     TempFolder folder;
     folder.put("image", kOld);
@@ -148,15 +162,23 @@ TEST(AtomicFile, FullDeviceLeavesTheOldFile) {
     limited.rlim_cur = 4096;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // One write, and pieces of which the system takes only a part at first.
     AtomicFile file(folder.file("target"), false);
     const bool opened = file.open();
     const bool written = file.write(big.data(), big.size());
     const bool committed = file.commit();
+    AtomicFile inPieces(folder.file("target"), false);
+    const WritePiece pieces[] = {{big.data(), 3000}, {big.data(), 3000}};
+    const bool openedAgain = inPieces.open();
+    const bool piecesWritten = inPieces.writePieces(pieces);
+    const bool committedAgain = inPieces.commit();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(opened && openedAgain);
     EXPECT_FALSE(written);
     EXPECT_FALSE(committed);
+    EXPECT_FALSE(piecesWritten);
+    EXPECT_FALSE(committedAgain);
     EXPECT_EQ(folder.get("target"), kOld);
     EXPECT_EQ(folder.names(), std::set<std::string>{"target"});
 }
