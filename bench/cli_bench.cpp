@@ -2,9 +2,11 @@
 // same run: `info` on 64 ROMs of 4 MiB beside a plain pass that reads each file in 1 MiB blocks
 // through libdeflate's CRC, and `build` of 8 ROMs of 3.9 MiB and of 1,000 ROMs of 32 KiB beside
 // `cat` of the same files into one file; and `build` of 10,000 ROMs of 1 KiB beside a plain C writer
-// of the same image in this program, both in each iteration (`vs_C`). The files are written once and stay in
-// the page cache; the folder is on tmpfs (/dev/shm) where there is one, so the image's flush to the device
-// costs nothing and the figures are the program's own work. TOLVIK_BENCH_DIR picks another folder.
+// of the same image, in this program (`vs_C`) and as a program of its own given the same paths
+// (`vs_C_program`, which pays for its start as tolvik-cli does), all in each iteration. The files are written
+// once and stay in the page cache; the folder is on tmpfs (/dev/shm) where there is one, so the image's flush
+// to the device costs nothing and the figures are the program's own work. TOLVIK_BENCH_DIR picks another
+// folder.
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -166,6 +168,8 @@ BENCHMARK(BM_Cat1000RomsOf32KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 // image and a count, then per ROM: open, fstat, read behind a 64-byte header (the name, the size,
 // the CRC-32), close, one write of header and body; the count written again, fsync, rename. Each
 // 1 KiB ROM has a 512-byte copier header, by the size rule, which is left out of its block.
+constexpr const char* kCWriter = "--c-writer";
+
 bool cWriter(const std::vector<std::string>& paths, const std::string& output) {
     const std::string temporary = output + ".c-writer";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -214,8 +218,11 @@ void BM_CliBuild10000RomsOf1KiB(benchmark::State& state) {
     const RomSet& set = tinyBuildSet();
     const std::vector<std::string> args = withPaths(
         {"build", "--output", set.path("Tolvik.ds.gba"), "--database", set.path("quorvane.dat")}, set);
+    std::vector<std::string> programArgs = {kCWriter, set.path("c-program.gba")};
+    programArgs.insert(programArgs.end(), set.paths().begin(), set.paths().end());
     double ours = 0;
     double theirs = 0;
+    double program = 0;
     bool ok = true;
     for (auto _ : state) {
         // A first build's database, each time: the one the last run wrote is taken away.
@@ -228,6 +235,9 @@ void BM_CliBuild10000RomsOf1KiB(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         ok = cWriter(set.paths(), set.path("c.gba")) && ok;
         theirs += secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        ok = tolvik::bench::runProgram("/proc/self/exe", programArgs, "/dev/null") && ok;
+        program += secondsSince(start);
     }
     if (!ok) {
         state.SkipWithError("a build failed");
@@ -235,10 +245,23 @@ void BM_CliBuild10000RomsOf1KiB(benchmark::State& state) {
     }
     state.counters["C_ms"] = theirs / static_cast<double>(state.iterations()) * 1e3;
     state.counters["vs_C"] = ours / theirs;
+    state.counters["vs_C_program"] = ours / program;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.paths().size()));
 }
 BENCHMARK(BM_CliBuild10000RomsOf1KiB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The C writer as a program: OUTPUT then the ROMs.
+    if (argc >= 3 && std::string(argv[1]) == kCWriter) {
+        return cWriter(std::vector<std::string>(argv + 3, argv + argc), argv[2]) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
