@@ -13,8 +13,9 @@ declare -A groups=(
            unicode-data"
   # scripts/run.sh: the Linux window on Qt 6 (its icons are drawn from SVG at build time).
   [window]="@build qt6-base-dev qt6-svg-dev librsvg2-bin"
-  # scripts/test.sh, every preset: the window's tests run on Qt's offscreen platform.
-  [tests]="@window"
+  # scripts/test.sh, every preset: the window's tests run on Qt's offscreen platform, and its
+  # text-fit tests once more under adwaita-qt6's dark style, whose frames and margins are larger.
+  [tests]="@window adwaita-qt6"
   # scripts/package.sh: the .deb and .tar.gz and their checkers.
   [package]="@window dpkg-dev file desktop-file-utils appstream lintian"
   # scripts/fuzz.sh: clang and its libFuzzer runtime.

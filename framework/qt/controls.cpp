@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QTimer>
 #include <QUrl>
@@ -289,6 +290,39 @@ void EditControl::setTextByCode(const QString& text) {
     filter_->setCodeChange(false);
 }
 
+QRect EditControl::textRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // QLineEdit keeps 2 pixels at the sides and 1 above and below inside the style's rectangle.
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+        .marginsRemoved(textMargins())
+        .adjusted(2, 1, -2, -1);
+}
+
+void EditControl::takeTheStylesPadding() {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const int frame = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this) : 0;
+    const QRect inside = rect().adjusted(frame, frame, -frame, -frame);
+    // Margins measured from the style's contents rectangle: negative ones widen it to the frame.
+    setTextMargins(inside.left() - contents.left(), inside.top() - contents.top(),
+                   contents.right() - inside.right(), contents.bottom() - inside.bottom());
+}
+
+void EditControl::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    takeTheStylesPadding();
+}
+
+void EditControl::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        takeTheStylesPadding();
+    }
+}
+
 void EditControl::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // Delivered while the focus moves, so it runs before whatever took the focus reacts. The edit's
@@ -447,6 +481,22 @@ void IconButton::paintEvent(QPaintEvent* event) {
     }
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     painter.setClipRect(rect().adjusted(frame, frame, -frame, -frame));
+    // The pictures are drawn for a light face (a dark red cross): on a dark one they get an
+    // outline in the face's text colour, which stands out from it as text does.
+    if (palette().color(QPalette::Button).lightness() < 128) {
+        QPixmap outline(picture.size());
+        outline.setDevicePixelRatio(picture.devicePixelRatio());
+        outline.fill(Qt::transparent);
+        QPainter shape(&outline);
+        shape.drawPixmap(0, 0, picture);
+        shape.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        shape.fillRect(outline.rect(), palette().color(QPalette::ButtonText));
+        shape.end();
+        for (const QPoint step : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0),
+                                  QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)}) {
+            painter.drawPixmap(origin + step, outline);
+        }
+    }
     painter.drawPixmap(origin, picture);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

@@ -91,11 +91,19 @@ class EditControl : public QLineEdit {
     EditFilter& filter() { return *filter_; }
     // Text the program sets, which the filter lets through whole.
     void setTextByCode(const QString& text);
+    // Where the text is drawn: inside the style's frame and margins, the text margins and the
+    // edit's own fixed margins.
+    QRect textRoom() const;
 
   protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The text gets the whole inside of the style's frame: a style that pads its fields for a
+    // taller look than the template's leaves too little room for a line otherwise.
+    void takeTheStylesPadding();
     EditFilter* filter_;
 };
 

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,8 +17,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTextLayout>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "framework/qt/controls.h"
@@ -277,6 +280,9 @@ void QtDialogBackend::build() {
         if (template_.controls[i].kind == ControlKind::GroupBox) {
             ordered_[i]->lower();
         }
+        if (auto* button = qobject_cast<QAbstractButton*>(ordered_[i])) {
+            fitCaption(*button, window_->font());
+        }
     }
 }
 
@@ -491,16 +497,16 @@ qreal lineHeight(const QString& text, const QFont& font) {
     return line.height();
 }
 
-// A static text is one line of the dialog's font tall. A text whose glyphs come from a fallback
-// font (a Japanese file name) lays out taller and would lose its descenders and underscores: it
-// is shown in the dialog's font at the largest size whose line fits.
-void fitLineHeight(StaticText& label, const QFont& dialogFont) {
-    const qreal room = label.contentsRect().height();
+// The dialog's font at the largest size, going down in half points (or pixels) no further than
+// `smallest` of its own size, at which `fits` holds; the smallest tried when none does.
+template <typename Fits>
+QFont largestFontThat(const QFont& dialogFont, qreal smallest, const Fits& fits) {
     QFont font = dialogFont;
     const bool points = font.pointSizeF() > 0;
     qreal size = points ? font.pointSizeF() : font.pixelSize();
     const qreal step = points ? 0.5 : 1;
-    while (lineHeight(label.fullText(), font) > room && size - step >= (points ? 4 : 6)) {
+    const qreal floor = size * smallest;
+    while (!fits(font) && size - step >= floor) {
         size -= step;
         if (points) {
             font.setPointSizeF(size);
@@ -508,15 +514,54 @@ void fitLineHeight(StaticText& label, const QFont& dialogFont) {
             font.setPixelSize(static_cast<int>(size));
         }
     }
-    label.setFont(font);
+    return font;
+}
+
+// A static text is one line of the dialog's font tall. A text whose glyphs come from a fallback
+// font (a Japanese file name) lays out taller and would lose its descenders and underscores: it
+// is shown in the dialog's font at the largest size whose line fits.
+void fitLineHeight(StaticText& label, const QFont& dialogFont) {
+    const qreal room = label.contentsRect().height();
+    label.setFont(largestFontThat(
+        dialogFont, 0.5, [&](const QFont& font) { return lineHeight(label.fullText(), font) <= room; }));
+}
+
+// An edit is as tall and wide as the template says, whatever frame and margins the style draws
+// inside it: a style with larger ones leaves less room for the text, which would lose its
+// descenders or, scrolled to its end, its first characters ("x000000"). A text set by the program
+// is shown at the largest size of the dialog's font that fits the room the style leaves, down to
+// three quarters of it; typing past that scrolls, as always.
+void fitEditText(EditControl& edit, const QFont& dialogFont) {
+    const QRect room = edit.textRoom();
+    const QString text = edit.text();
+    edit.setFont(largestFontThat(dialogFont, 0.75, [&](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        return std::max(lineHeight(text, font), metrics.height()) <= room.height() &&
+               metrics.horizontalAdvance(text) < room.width();
+    }));
 }
 
 }  // namespace
+
+void fitCaption(QAbstractButton& button, const QFont& dialogFont) {
+    // A style whose check box or button face is larger leaves its caption less room than the
+    // template counted on: the caption then takes the largest size of the dialog's font that fits.
+    const bool check = qobject_cast<QCheckBox*>(&button) != nullptr;
+    button.setFont(largestFontThat(dialogFont, 0.75, [&](const QFont& font) {
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        const QRect room = button.style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, &button);
+        return QFontMetrics(font).horizontalAdvance(button.text()) <= room.width();
+    }));
+}
 
 void QtDialogBackend::setText(int id, const std::string& text) {
     QWidget* widget = control(id);
     if (auto* edit = dynamic_cast<EditControl*>(widget)) {
         edit->setTextByCode(toQt(text));
+        fitEditText(*edit, window_->font());
     } else if (auto* plain = qobject_cast<QLineEdit*>(widget)) {
         plain->setText(toQt(text));
     } else if (auto* label = dynamic_cast<StaticText*>(widget)) {
@@ -524,6 +569,7 @@ void QtDialogBackend::setText(int id, const std::string& text) {
         fitLineHeight(*label, window_->font());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(toQt(text));
+        fitCaption(*button, window_->font());
     }
 }
 

@@ -16,6 +16,7 @@
 
 class QEventLoop;
 class QKeyEvent;
+class QAbstractButton;
 
 namespace tolvik::fw::qt {
 
@@ -103,6 +104,10 @@ class QtDialogBackend final : public DialogBackend {
     QEventLoop* loop_ = nullptr;
     bool quitRequested_ = false;
 };
+
+// The caption of a check box or push button at the largest size of the dialog's font that fits
+// the room the style leaves it.
+void fitCaption(QAbstractButton& button, const QFont& dialogFont);
 
 // The Qt backend of a dialog, its window and a control's widget; nullptr before Create().
 QtDialogBackend* backendOf(const CDialog& dialog);

@@ -49,6 +49,29 @@ TEST_F(TextFit, EveryTemplateCaptionFitsItsControl) {
     EXPECT_EQ(measured, 18);
 }
 
+// The panel's edits are the template's size whatever frame and margins the style draws inside
+// them: each value shows whole, descenders included, under every style the tests run with.
+TEST_F(TextFit, EveryFieldShowsItsValueWhole) {
+    const uint32_t crc = rom("roms/game.smc", 4096, 1, /*copierHeader=*/true);
+    writeDatabase({{.crc = crc,
+                    .name = "Jumping Quest: gjpqy_|",
+                    .flags = 0x00080008,
+                    .evenMore = 0x80000000,
+                    .scale = 100,
+                    .offset = -100}});
+    BuilderDialog& w = start();
+    addFiles(folderOf("roms"), {"game.smc"});
+    ASSERT_EQ(w.rowCount(), 1);
+    for (int id : {ids::kName, ids::kAddress, ids::kAddress2, ids::kScale, ids::kOffset, ids::kMoreSettings,
+                   ids::kEvenMoreSettings}) {
+        const std::string shown = w.GetDlgItemText(id);
+        const std::optional<test::TextRoom> room = test::measureText(w, templateIndexOf(id));
+        ASSERT_TRUE(room.has_value()) << id;
+        EXPECT_LE(room->textWidth, room->roomWidth) << '"' << shown << "\" is cut at the side";
+        EXPECT_LE(room->textHeight, room->roomHeight) << '"' << shown << "\" is cut at the bottom";
+    }
+}
+
 // Names with Japanese glyphs come from a fallback font whose lines are taller than the dialog
 // font's: the file-name line must still show their descenders and underscores.
 TEST_F(TextFit, AJapaneseFileNameIsNotCutAtTheBottom) {

@@ -159,19 +159,9 @@ std::optional<TextRoom> measureText(const fw::CDialog& dialog, size_t templateIn
         const bool check = qobject_cast<QCheckBox*>(button) != nullptr;
         room = button->style()->subElementRect(
             check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    } else if (auto* edit = dynamic_cast<fw::qt::EditControl*>(control)) {
         shown = edit->text();
-        // Where QLineEdit draws its text: the style's contents rectangle, less the text margins and
-        // the edit's own fixed margins (2 pixels at the sides, 1 above and below).
-        QStyleOptionFrame option;
-        option.initFrom(edit);
-        option.lineWidth =
-            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-        option.midLineWidth = 0;
-        option.state |= QStyle::State_Sunken;
-        option.features = QStyleOptionFrame::None;
-        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-        room = room.marginsRemoved(edit->textMargins()).adjusted(2, 1, -2, -1);
+        room = edit->textRoom();
     } else {
         return std::nullopt;
     }

@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "framework/qt/controls.h"
@@ -264,6 +266,60 @@ TEST_F(WindowLayout, IconsGoOnTheWindowAndOnTheButtonsTopLeft) {
         }
     }
     EXPECT_GT(matching, 10);
+}
+
+// WCAG's contrast ratio of two colours, from their relative luminance.
+double contrast(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The pixels of `area` that stand out from the face's colour at `faceAt` by 3:1 or more, the
+// least contrast a picture that must be seen needs against what is around it.
+int standingOut(const QImage& image, const QRect& area, QPoint faceAt) {
+    const QRgb face = image.pixel(faceAt);
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += contrast(image.pixel(x, y), face) >= 3.0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(WindowLayout, OnADarkPaletteTheCrossAndTheArrowsStandOutFromTheirButtons) {
+    // A dark scheme as desktops set one: light text on dark buttons.
+    QPalette dark = backend->window()->palette();
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    backend->window()->setPalette(dark);
+    dialog.SetButtonIcon(1026, res::IDI_REMOVE);
+
+    auto* remove = dynamic_cast<fw::qt::IconButton*>(backend->control(1026));
+    ASSERT_NE(remove, nullptr);
+    const QImage face = remove->grab().toImage();
+    const QPoint origin = remove->iconOrigin();
+    // The cross fills the picture's top-left 16 by 16 pixels; the face is the colour below it.
+    const QRect cross = QRect(origin, QSize(16, 16)).intersected(face.rect().adjusted(2, 2, -2, -2));
+    EXPECT_GE(standingOut(face, cross, {face.width() - 4, face.height() - 4}), 24);
+
+    auto* arrows = dynamic_cast<fw::qt::UpDownControl*>(backend->control(1047));
+    ASSERT_NE(arrows, nullptr);
+    const QImage pair = arrows->grab().toImage();
+    for (const QRect& half : {arrows->upArrowRect(), arrows->downArrowRect()}) {
+        const QRect inner = half.adjusted(2, 2, -2, -2);
+        EXPECT_GE(standingOut(pair, inner, inner.topLeft()), 4) << "arrow at y " << half.y();
+    }
 }
 
 // Draws the application icon wherever it is told, and notes what the painting context said.
