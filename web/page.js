@@ -376,27 +376,26 @@ async function addFiles(files) {
 function onDrop(event) {
   event.preventDefault();
   $('drop-zone').classList.remove('dragging');
-  // The entries must be taken while the event lasts; they are read afterwards.
-  const entries = [];
-  const plain = [];
+  // The entries must be taken while the event lasts; they are read afterwards, in the order dropped.
+  const dropped = [];
   for (const item of event.dataTransfer.items) {
     if (item.kind !== 'file') {
       continue;
     }
     const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
-    if (entry) {
-      entries.push(entry);
-    } else {
-      const file = item.getAsFile();
-      if (file) {
-        plain.push({ file, path: file.name });
-      }
+    const file = entry ? null : item.getAsFile();
+    if (entry || file) {
+      dropped.push({ entry, file });
     }
   }
   run(async () => {
-    const files = [...plain];
-    for (const entry of entries) {
-      await filesOfEntry(entry, '', files);
+    const files = [];
+    for (const { entry, file } of dropped) {
+      if (entry) {
+        await filesOfEntry(entry, '', files);
+      } else {
+        files.push({ file, path: file.name });
+      }
     }
     await addFiles(files);
   });

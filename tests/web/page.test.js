@@ -73,8 +73,10 @@ function romFolder() {
 }
 
 describe('the page', () => {
-  test('ROMs and a zip chosen, then Save: the download is the image tolvik-cli builds of them', async () => {
+  test('ROMs and a zip chosen, then Save, with the network gone: the download is the image tolvik-cli builds of them', async () => {
     await onPage(site.origin + '/', async (page, browser) => {
+      // Once loaded, the page needs nothing more from anywhere.
+      await browser.context.setOffline(true);
       const folder = romFolder();
       const roms = ['alpha.smc', 'set.zip', 'beta.sfc', 'gamma.smc'].map((name) => path.join(folder, name));
       await addRoms(page, roms);
