@@ -12,6 +12,7 @@
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 #include "platform/path_text.h"
+#include "session/save_session.h"
 
 namespace tolvik {
 
@@ -42,55 +43,45 @@ void BuilderDialog::buildImage() {
         return;
     }
 
-    CompilationRequest request;
-    request.rows = list_.entries();
-    request.outputPath = outputPath;
-    request.emulatorImagePath = emulatorImagePath;
-    request.databasePath = databasePath_;
+    SaveRequest request;
+    request.build.outputPath = outputPath;
+    request.build.databasePath = databasePath_;
+    request.build.emulatorImagePath = emulatorImagePath;
+    request.build.settingsPath = settings_.path();
+    request.build.rows = list_.entries();
+    request.estimate = list_.estimate();
+    request.database = &database_;
+    request.asLoaded = &databaseAsLoaded_;
+    // One that could not be read at the start is left alone: saving over it would lose it.
+    request.maySaveDatabase = maySaveOver(databaseLoad_);
+    if (IsDlgButtonChecked(ids::kRememberList)) {
+        request.rememberList = [this](const std::vector<std::string>& texts) {
+            std::vector<RememberedRow> remembered;
+            remembered.reserve(texts.size());
+            for (const std::string& text : texts) {
+                remembered.push_back({static_cast<int>(remembered.size()), text});
+            }
+            return settings_.storeRememberedList(static_cast<int>(remembered.size()), remembered);
+        };
+    }
 
-    CompilationResult result;
-    DatabaseSaveResult saved;
+    SaveResult result;
     {
         fw::CWaitCursor wait;
-        result = writeCompilation(request);
-        if (result.ok) {
-            // Only once the image is in place: a build that fails leaves "Tolvik.ini" as it was.
-            if (IsDlgButtonChecked(ids::kRememberList)) {
-                rememberList(rows, result.rowsWritten);
-            }
-            // A database that cannot be saved keeps its old file; the image is complete either
-            // way, so the build still ends as a success. One that could not be read at start
-            // is left alone: the user was told then.
-            if (maySaveOver(databaseLoad_)) {
-                saved = saveDatabaseMerged(database_, databaseAsLoaded_, databasePath_);
-            }
-        }
+        result = saveSession(request);
     }
-    if (!result.ok) {
-        // The old image, the database and the settings file are as they were: say so and leave
-        // the window open, rather than report a build that did not happen.
-        fw::AfxMessageBox(this, result.message, {}, fw::MessageIcon::Error);
+    if (!result.imageWritten) {
+        // Nothing was written anywhere: say so and leave the window open, rather than report a
+        // build that did not happen.
+        fw::AfxMessageBox(this, result.imageProblem, {}, fw::MessageIcon::Error);
         return;
     }
-
-    // Locked by another run, or replaced meanwhile by a file that is no database: the image is
-    // complete, but the user should know the games did not reach the database.
-    if (!saved.message.empty()) {
-        fw::AfxMessageBox(this, asSentence(saved.message) + ".\nThe games of this run were not saved to it.",
-                          {}, fw::MessageIcon::Warning);
-    }
-    fw::AfxMessageBox(this, "Done!", "Tolvik", fw::MessageIcon::None);
+    // What was written, what was left out and which file failed, from the session's result.
+    const fw::MessageIcon icon = !result.allWell()            ? fw::MessageIcon::Error
+                                 : result.placeholderEmulator ? fw::MessageIcon::Information
+                                                              : fw::MessageIcon::None;
+    fw::AfxMessageBox(this, endMessage(result), "Tolvik", icon);
     PostClose();
-}
-
-void BuilderDialog::rememberList(int rows, const std::vector<int>& rowsWritten) {
-    // A row whose file did not open keeps its earlier key; the count still covers it.
-    std::vector<RememberedRow> remembered;
-    remembered.reserve(rowsWritten.size());
-    for (int row : rowsWritten) {
-        remembered.push_back({row, romPath(list_.at(row))});
-    }
-    settings_.storeRememberedList(rows, remembered);
 }
 
 bool BuilderDialog::chooseOutputFile(std::string& path) {

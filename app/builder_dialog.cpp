@@ -172,20 +172,13 @@ std::string BuilderDialog::dataFilePath(const char* name) const {
 void BuilderDialog::addRememberedList() {
     // Every remembered ROM is read whole, before the window shows: a long list takes a while.
     fw::CWaitCursor wait;
-    std::vector<ListRow> rows;
-    for (const RememberedRow& row : settings_.rememberedRows(kMaxRememberedRows)) {
-        const std::string& value = row.path;
-        const std::size_t separator = lastSeparator(value);
-        if (separator == std::string::npos) {
-            continue;
-        }
-        // Each value gets its own directory string, even when two share a folder.
-        auto directory = std::make_shared<const std::string>(value.substr(0, separator));
-        std::vector<ListRow> made = makeRows(directory, value.substr(separator + 1));
-        rows.insert(rows.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    // Each stored text is taken apart once: a file's path, or an archive's and a member's name.
+    std::vector<AddItem> items;
+    for (RememberedRow& row : settings_.rememberedRows(kMaxRememberedRows)) {
+        items.push_back(AddItem::remembered(std::move(row.path)));
     }
     // One batch: the total is laid out once for the whole list.
-    appendRows(std::move(rows));
+    addItems(items, false);
 }
 
 bool BuilderDialog::OnCommand(uint32_t wParam, int controlId) {

@@ -16,6 +16,7 @@
 #include "framework/dialog.h"
 #include "framework/services.h"
 #include "image/compilation.h"
+#include "session/add_roms.h"
 #include "session/list_model.h"
 #include "session/panel_fields.h"
 
@@ -72,18 +73,15 @@ class BuilderDialog : public fw::CDialog {
     std::string dataFilePath(const char* name) const;
 
     // rom_list.cpp
-    // The rows adding the file gives (a zip archive gives one per ROM in it); what cannot be read
-    // goes to the refusals.
-    std::vector<ListRow> makeRows(const std::shared_ptr<const std::string>& directory,
-                                  const std::string& fileName);
+    // The session's add of the items, its rows appended as one batch (the total shown once for
+    // all of them), what could not be added kept for tellRefusals. `progress`: with the display
+    // that offers Stop once it takes long.
+    void addItems(const std::vector<AddItem>& items, bool progress);
     // Appends a batch of rows and shows them, with the total shown once for all of them.
     void appendRows(std::vector<ListRow> rows);
-    struct RomSource {
-        std::shared_ptr<const std::string> directory;
-        std::string fileName;
-    };
-    // One Add or drop: the files in order, with the wait cursor and, when it takes long, progress.
-    void addRomEntries(const std::vector<RomSource>& files);
+    // One Add or drop: the files (and the folders' ROMs) in order, with the wait cursor and, when
+    // it takes long, progress.
+    void addRomEntries(const std::vector<AddItem>& files);
     // One message for the archives and members an Add, a drop or the start could not read.
     void tellRefusals();
     void onAddClicked();
@@ -113,7 +111,6 @@ class BuilderDialog : public fw::CDialog {
     void onSaveClicked();
     void buildImage();
     bool chooseOutputFile(std::string& path);
-    void rememberList(int rows, const std::vector<int>& rowsWritten);
 
     GameDatabase& database_;
     ListModel list_;  // the rows, the panel's row and the estimate

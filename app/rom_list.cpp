@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,42 +12,40 @@
 #include "app/chooser_filters.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
-#include "catalogue/rom_entry_maker.h"
 #include "framework/progress.h"
 #include "platform/path_text.h"
 
 namespace tolvik {
 
-void BuilderDialog::addRomEntries(const std::vector<RomSource>& files) {
+void BuilderDialog::addRomEntries(const std::vector<AddItem>& files) {
     // Each file is read whole for its CRC: many large ones take a while. The wait cursor shows at
     // once, and a display with a way to stop once it takes long; what was read by then is added.
     fw::CWaitCursor wait;
-    std::vector<ListRow> rows;
-    {
-        fw::CProgress progress(this, "Adding ROMs", static_cast<int>(files.size()));
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!progress.step(static_cast<int>(i), "Reading " + files[i].fileName)) {
-                break;
-            }
-            std::vector<ListRow> made = makeRows(files[i].directory, files[i].fileName);
-            rows.insert(rows.end(), std::make_move_iterator(made.begin()),
-                        std::make_move_iterator(made.end()));
-        }
-    }
-    appendRows(std::move(rows));
+    addItems(files, true);
 }
 
-std::vector<ListRow> BuilderDialog::makeRows(const std::shared_ptr<const std::string>& directory,
-                                             const std::string& fileName) {
-    // A zip archive gives a row for each ROM in it; one that cannot be read is told of afterwards.
-    MadeEntries made = makeRomEntries(database_, directory, fileName);
-    refusals_.insert(refusals_.end(), made.refusals.begin(), made.refusals.end());
-    std::vector<ListRow> rows;
-    rows.reserve(made.entries.size());
-    for (MadeEntry& entry : made.entries) {
-        rows.push_back({std::move(entry.entry), entry.roundedSize});
+void BuilderDialog::addItems(const std::vector<AddItem>& items, bool progress) {
+    AddOptions options;
+    // Made once the add knows how many files there are (a folder's are found first).
+    std::optional<fw::CProgress> display;
+    if (progress) {
+        options.progress = [this, &display](int done, int total, const std::string& name) {
+            if (!display) {
+                display.emplace(this, "Adding ROMs", total);
+            }
+            return display->step(done, "Reading " + name);
+        };
     }
-    return rows;
+    // A zip archive gives a row for each ROM in it; what cannot be added is told of afterwards.
+    AddOutcome added = addRoms(database_, items, options);
+    display.reset();
+    refusals_.insert(refusals_.end(), added.refusals.begin(), added.refusals.end());
+    std::vector<ListRow> rows;
+    rows.reserve(added.rows.size());
+    for (AddedRom& row : added.rows) {
+        rows.push_back({std::move(row.entry), row.roundedSize});
+    }
+    appendRows(std::move(rows));
 }
 
 void BuilderDialog::appendRows(std::vector<ListRow> rows) {
@@ -99,9 +98,9 @@ void BuilderDialog::onAddClicked() {
     }
     // The chooser may end the folder in a separator; the remembered folder has none.
     auto directory = std::make_shared<const std::string>(withoutTrailingSeparators(chosen->directory));
-    std::vector<RomSource> files;
+    std::vector<AddItem> files;
     for (const std::string& name : chosen->names) {
-        files.push_back({directory, name});
+        files.push_back(AddItem::chosen(directory, name));
     }
     addRomEntries(files);
     // The root comes as an empty directory; the next chooser must open there, not in ".".
@@ -114,7 +113,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
     // string, as the files of one Add do.
     std::vector<std::shared_ptr<const std::string>> directories;
     std::shared_ptr<const std::string> first;
-    std::vector<RomSource> files;
+    std::vector<AddItem> files;
     for (const std::string& path : drop.paths) {
         const std::size_t separator = lastSeparator(path);
         if (separator == std::string::npos) {
@@ -133,7 +132,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
         if (!first) {
             first = directory;
         }
-        files.push_back({directory, path.substr(separator + 1)});
+        files.push_back(AddItem::chosen(directory, path.substr(separator + 1)));
     }
     addRomEntries(files);
     // A drop in which no path named a folder leaves the remembered folder alone.

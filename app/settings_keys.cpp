@@ -22,13 +22,16 @@ fw::ProfileText read(const std::string& path) {
 // Applies `change` to the file as it is now and writes it back once; an unreadable file is left
 // alone, as each key written alone would have left it.
 template <typename Change>
-void update(const std::string& path, const Change& change) {
+FileError update(const std::string& path, const Change& change) {
     fw::ProfileText text;
-    if (path.empty() || !text.load(path)) {
-        return;
+    if (path.empty()) {
+        return FileError::NotFound;
     }
-    change(text);
-    text.save(path);
+    noteFileError(FileError::None);
+    if (!text.load(path) || (change(text), !text.save(path))) {
+        return lastFileError() == FileError::None ? FileError::Other : lastFileError();
+    }
+    return FileError::None;
 }
 
 // The index a row's key names: the key is the index written in decimal, nothing else.
@@ -119,8 +122,8 @@ std::vector<RememberedRow> SettingsFile::rememberedRows(int limit) const {
     return rows;
 }
 
-void SettingsFile::storeRememberedList(int count, const std::vector<RememberedRow>& rows) {
-    update(path_, [count, &rows](fw::ProfileText& text) {
+FileError SettingsFile::storeRememberedList(int count, const std::vector<RememberedRow>& rows) {
+    return update(path_, [count, &rows](fw::ProfileText& text) {
         text.set(kRomList, "count", std::to_string(count));
         for (const RememberedRow& row : rows) {
             text.set(kRomList, std::to_string(row.index), row.path);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
+
 namespace tolvik {
 
 inline constexpr const char* kSettingsFileName = "Tolvik.ini";
@@ -47,8 +49,8 @@ class SettingsFile final {
     std::vector<RememberedRow> rememberedRows(int limit) const;
 
     // "romlist"/"count" first, then each row's key in the order given; other keys of the section
-    // keep their values.
-    void storeRememberedList(int count, const std::vector<RememberedRow>& rows);
+    // keep their values. Why the file could not be written, or None.
+    FileError storeRememberedList(int count, const std::vector<RememberedRow>& rows);
 
   private:
     std::string path_;

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "catalogue/game_database.h"
-#include "catalogue/rom_entry_maker.h"
+#include "session/add_roms.h"
 #include "tests/common/zip_builder.h"
 
 namespace {
@@ -82,10 +82,11 @@ void addAll(benchmark::State& state, const std::vector<std::string>& names) {
     const auto directory = std::make_shared<const std::string>(c.folder.string());
     for (auto _ : state) {
         tolvik::GameDatabase database;
-        std::size_t rows = 0;
+        std::vector<tolvik::AddItem> items;
         for (const std::string& name : names) {
-            rows += tolvik::makeRomEntries(database, directory, name).entries.size();
+            items.push_back(tolvik::AddItem::chosen(directory, name));
         }
+        const std::size_t rows = tolvik::addRoms(database, items).rows.size();
         if (rows != names.size()) {
             state.SkipWithError("a ROM was not added");
             return;

@@ -1,6 +1,6 @@
 #include "catalogue/archive_file.h"
 
-#include "platform/path_text.h"
+#include "platform/file_error.h"
 
 namespace tolvik {
 
@@ -20,27 +20,14 @@ class ArchiveFile::Source final : public ArchiveSource {
     uint64_t size_;
 };
 
-std::optional<ArchiveMemberPath> splitArchiveMemberPath(const std::string& path) {
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (!isPathSeparator(path[i]) || i + 1 == path.size() ||
-            !hasZipExtension(std::string_view(path).substr(0, i))) {
-            continue;
-        }
-        const std::string archive = path.substr(0, i);
-        const auto info = queryFile(archive);
-        if (info && info->kind == FileKind::Regular) {
-            return ArchiveMemberPath{archive, path.substr(i + 1)};
-        }
-    }
-    return std::nullopt;
-}
-
 bool ArchiveFile::open(const std::string& path) {
     path_ = path;
+    source_.reset();
+    listing_ = {};
     FileInfo info;
     InputFile file = openRegularFile(path, &info);
     if (!file) {
-        error_ = path + ": can't open the archive";
+        error_ = path + ": can't open the archive (" + std::string(describeLastFileError()) + ")";
         return false;
     }
     source_ = std::make_shared<Source>(std::move(file), info.size);
@@ -49,38 +36,31 @@ bool ArchiveFile::open(const std::string& path) {
         error_ = path + ": " + listing_.error;
         return false;
     }
+    error_.clear();
     return true;
 }
 
 ZipData ArchiveFile::read(const ZipMember& member, ZipInflater inflater) const {
-    ZipData data = readZipMember(*source_, member, kMaxArchiveMemberSize, inflater);
+    ZipData data;
+    if (!source_) {
+        data.error = error_;
+        return data;
+    }
+    data = readZipMember(*source_, member, kMaxArchiveMemberSize, inflater);
     if (!data.ok) {
         data.error = path_ + ": " + data.error;
     }
     return data;
 }
 
-ZipData ArchiveFile::read(std::string_view name) const {
-    if (const ZipMember* member = findZipMember(listing_, name)) {
-        return read(*member);
+ZipData ArchiveFile::read(const ArchiveMemberRef& ref) const {
+    if (source_ && ref.index < listing_.members.size() && listing_.members[ref.index].name == ref.name) {
+        return read(listing_.members[ref.index]);
     }
     ZipData missing;
-    missing.error = path_ + ": holds no \"" + std::string(name) + "\"";
+    missing.error =
+        source_ ? path_ + ": holds no \"" + ref.name + "\" any more (the archive was changed)" : error_;
     return missing;
-}
-
-std::optional<ZipData> readArchivedRom(const std::string& path) {
-    const auto split = splitArchiveMemberPath(path);
-    if (!split) {
-        return std::nullopt;
-    }
-    ArchiveFile archive;
-    if (!archive.open(split->archive)) {
-        ZipData refused;
-        refused.error = archive.error();
-        return refused;
-    }
-    return archive.read(split->member);
 }
 
 }  // namespace tolvik

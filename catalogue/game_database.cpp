@@ -873,13 +873,18 @@ std::string formatDatabase(const GameDatabase& database) {
 
 namespace {
 
-bool writeDatabase(const GameDatabase& database, const std::string& path, bool keepErased) {
+// `why`, when given, gets the cause of a failure as the system gave it.
+bool writeDatabase(const GameDatabase& database, const std::string& path, bool keepErased,
+                   FileError* why = nullptr) {
     AtomicFile file(path);
-    if (!file.open()) {
-        return false;
-    }
     LineOutput out(&file);
-    return DatabaseAccess::write(database, out, keepErased) && file.commit();
+    if (file.open() && DatabaseAccess::write(database, out, keepErased) && file.commit()) {
+        return true;
+    }
+    if (why) {
+        *why = file.error() == FileError::None ? FileError::Other : file.error();
+    }
+    return false;
 }
 
 }  // namespace
@@ -949,7 +954,8 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
     const bool fromThatFile =
         asLoaded.fileDigest && asLoaded.fileDigest == DatabaseAccess::textDigest(database);
     if (fromThatFile && digestOfFile(target) == asLoaded.fileDigest) {
-        result.outcome = writeDatabase(database, target, true) ? DatabaseSave::Saved : DatabaseSave::Failed;
+        result.outcome =
+            writeDatabase(database, target, true, &result.cause) ? DatabaseSave::Saved : DatabaseSave::Failed;
         return result;
     }
     GameDatabase now;
@@ -962,7 +968,8 @@ DatabaseSaveResult saveDatabaseMerged(const GameDatabase& database, const Databa
     for (const GameRecord& record : DatabaseAccess::thisRunsRecords(database, !fromThatFile)) {
         now.store(record);
     }
-    result.outcome = writeDatabase(now, target, false) ? DatabaseSave::Saved : DatabaseSave::Failed;
+    result.outcome =
+        writeDatabase(now, target, false, &result.cause) ? DatabaseSave::Saved : DatabaseSave::Failed;
     return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include "catalogue/game_record.h"
 #include "catalogue/text_digest.h"
+#include "platform/file_error.h"
 
 namespace tolvik {
 
@@ -172,6 +173,7 @@ enum class DatabaseSave { Saved, Failed, Locked, NotSafe };
 struct DatabaseSaveResult {
     DatabaseSave outcome = DatabaseSave::Failed;
     std::string message;  // for Locked and NotSafe: what the user is told
+    FileError cause = FileError::None;  // for Failed: why the file could not be written
 };
 // The save two runs can do at once without losing each other's games. Under the database's
 // advisory lock, held from the read to the rename, the file is read again. When its bytes are the

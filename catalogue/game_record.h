@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,11 +76,21 @@ enum class HeaderEvidence : uint8_t {
     Missing,    // none follows either choice: the size rule stands, the file is doubtful
 };
 
+// Which member of a zip archive a ROM is: its place in the archive's central directory, and its
+// name there ('/' between folders), which must still match when the member is read again.
+struct ArchiveMemberRef {
+    std::size_t index = 0;
+    std::string name;
+};
+
 // The data behind one row of the ROM list.
 struct RomEntry {
-    // Shared by every entry of one Add or one drop; never changed once made.
+    // Shared by every entry of one Add or one drop; never changed once made. For a ROM in a zip
+    // archive: the archive's path, with `member` saying which of its files the ROM is.
     std::shared_ptr<const std::string> directory;
+    // The file's name; for a member, its name in the archive with the native separators.
     std::string fileName;
+    std::optional<ArchiveMemberRef> member;
     int32_t headerSize = 0;  // 0 or 512: where the body starts in the file
     HeaderEvidence headerEvidence = HeaderEvidence::Confirmed;
     // The rounded size minus headerSize. A ROM of 2 GiB or more does not fit the header's romSize
@@ -88,7 +99,8 @@ struct RomEntry {
     GameRecord record;
 };
 
-// A ROM's path: its directory, the native separator and its name.
+// A ROM's path: its directory, the native separator and its name. For a member of an archive this
+// is the text the settings file keeps for it, never a path to open.
 std::string romPath(const RomEntry& entry);
 
 // A row's text: '*' when the record has patch text, else a blank; then a blank and the name.

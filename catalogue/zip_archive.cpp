@@ -405,21 +405,26 @@ ZipListing listZipMembers(const ArchiveSource& source) {
     return listing;
 }
 
+std::string zipMemberProblem(const ZipMember& member, uint64_t limit) {
+    if (member.flags & kFlagEncrypted) {
+        return quoted(member.name) + " is encrypted";
+    }
+    if (member.method != kMethodStored && member.method != kMethodDeflated) {
+        return quoted(member.name) + " uses compression method " + std::to_string(member.method) +
+               "; only stored and deflated members can be read";
+    }
+    if (member.size > limit) {
+        return quoted(member.name) + " is " + std::to_string(member.size) +
+               " bytes, more than a compilation image can hold";
+    }
+    return {};
+}
+
 ZipData readZipMember(const ArchiveSource& source, const ZipMember& member, uint64_t limit,
                       ZipInflater inflater) {
     ZipData data;
-    if (member.flags & kFlagEncrypted) {
-        data.error = quoted(member.name) + " is encrypted";
-        return data;
-    }
-    if (member.method != kMethodStored && member.method != kMethodDeflated) {
-        data.error = quoted(member.name) + " uses compression method " + std::to_string(member.method) +
-                     "; only stored and deflated members can be read";
-        return data;
-    }
-    if (member.size > limit) {
-        data.error = quoted(member.name) + " is " + std::to_string(member.size) +
-                     " bytes, more than a compilation image can hold";
+    data.error = zipMemberProblem(member, limit);
+    if (!data.error.empty()) {
         return data;
     }
     uint8_t local[kLocalHeaderSize];

@@ -78,6 +78,10 @@ struct ZipData {
 // has to match the recorded size and CRC-32.
 enum class ZipInflater { Fastest, Zlib };
 
+// Why the member cannot be read, as far as its directory entry tells without reading anything:
+// encrypted, an unknown method, a recorded size over `limit`. Empty when it may be read.
+std::string zipMemberProblem(const ZipMember& member, uint64_t limit = kMaxArchiveMemberSize);
+
 // One member's data, stored or deflated, checked against its recorded size and CRC-32.
 // Refused before anything is inflated when the recorded size exceeds `limit`, and inflation
 // stops one byte past the recorded size, so no archive makes this allocate or inflate more.

@@ -46,18 +46,22 @@ std::string resolvePath(const CliContext& context, const std::string& path) {
     return resolveAgainst(context.workingDirectory, path);
 }
 
-SplitPath splitRomPath(const std::string& resolvedPath) {
-    const std::size_t separator = lastSeparator(resolvedPath);
-    SplitPath split;
-    if (separator == std::string::npos) {
-        split.directory = std::make_shared<const std::string>(".");
-        split.fileName = resolvedPath;
-    } else {
-        split.directory = std::make_shared<const std::string>(
-            separator == 0 ? resolvedPath.substr(0, 1) : resolvedPath.substr(0, separator));
-        split.fileName = resolvedPath.substr(separator + 1);
+std::vector<AddItem> romItems(const CliContext& context, const std::vector<std::string>& operands) {
+    std::vector<AddItem> items;
+    items.reserve(operands.size());
+    for (const std::string& operand : operands) {
+        const std::string path = resolvePath(context, operand);
+        const std::size_t separator = lastSeparator(path);
+        // An operand without a folder is in "."; one in the root keeps the root's separator.
+        AddItem item = separator == std::string::npos
+                           ? AddItem::chosen(std::make_shared<const std::string>("."), path)
+                           : AddItem::chosen(std::make_shared<const std::string>(
+                                                 path.substr(0, separator == 0 ? 1 : separator)),
+                                             path.substr(separator + 1));
+        item.shownAs = operand;
+        items.push_back(std::move(item));
     }
-    return split;
+    return items;
 }
 
 bool isDirectory(const std::string& path) {

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/game_database.h"
 #include "cli/arguments.h"
 #include "cli/cli.h"
+#include "session/add_roms.h"
 
 namespace tolvik::cli {
 
@@ -33,12 +35,8 @@ void clearProgress(CliContext& context);
 // `path` taken from the context's folder unless it is absolute.
 std::string resolvePath(const CliContext& context, const std::string& path);
 
-// A ROM path split the way makeRomEntry takes it. An operand without a folder is in ".".
-struct SplitPath {
-    std::shared_ptr<const std::string> directory;
-    std::string fileName;
-};
-SplitPath splitRomPath(const std::string& resolvedPath);
+// The operands as things to add, each named in messages and rows as it was given.
+std::vector<AddItem> romItems(const CliContext& context, const std::vector<std::string>& operands);
 
 // True when `path` names a folder (it opens for reading, but it is no file to read).
 bool isDirectory(const std::string& path);

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/utf8_text.h"
-#include "platform/path_text.h"
 #include "catalogue/rom_entry_maker.h"
 #include "cli/command_support.h"
 #include "cli/json_text.h"
+#include "platform/utf8_text.h"
+#include "session/add_roms.h"
 
 namespace tolvik::cli {
 namespace {
@@ -15,6 +15,8 @@ namespace {
 const CommandUsage kInfoUsage{
     "info", "tolvik-cli info [--database PATH] [--json] ROM...",
     "Shows, for each ROM, what adding it to the list would make of it. No file is changed.\n"
+    "A ROM may be a file, a zip archive or a folder, as for build; the ROMs are added in order,\n"
+    "so a second copy of a game takes the record the first one made, as a build would.\n"
     "\n"
     "  --database PATH  the game database (default ./quorvane.dat; a missing file is empty)\n"
     "  --json           print one JSON array with an object per ROM\n"
@@ -23,12 +25,32 @@ const CommandUsage kInfoUsage{
     "header overruled the copier header its size suggests, \"no valid internal header\" when\n"
     "neither choice shows one. It is still taken as shown.\n"
     "\n"
-    "A ROM that cannot be opened is named on stderr and left out; the exit status is then 1.\n"};
+    "A ROM that cannot be added is named on stderr with the reason and left out; the exit status\n"
+    "is then 1.\n"};
 
-struct RomInfo {
-    std::string path;  // as given
-    MadeEntry made;
-};
+std::string_view originText(RecordOrigin origin) {
+    switch (origin) {
+        case RecordOrigin::Database:
+            return " (in the database)";
+        case RecordOrigin::EarlierRow:
+            return " (same game as a ROM above)";
+        case RecordOrigin::New:
+            break;
+    }
+    return " (new game)";
+}
+
+std::string_view originJson(RecordOrigin origin) {
+    switch (origin) {
+        case RecordOrigin::Database:
+            return "database";
+        case RecordOrigin::EarlierRow:
+            return "earlier";
+        case RecordOrigin::New:
+            break;
+    }
+    return "new";
+}
 
 std::string notesJson(const std::vector<std::string_view>& notes) {
     std::string json = "[";
@@ -38,37 +60,37 @@ std::string notesJson(const std::vector<std::string_view>& notes) {
     return json + "]";
 }
 
-std::string toJson(const RomInfo& info) {
-    const GameRecord& record = info.made.entry.record;
+std::string toJson(const AddedRom& info) {
+    const GameRecord& record = info.entry.record;
     return JsonObject()
-        .add("path", info.path)
-        .add("roundedSize", info.made.roundedSize)
-        .add("headerSize", info.made.entry.headerSize)
-        .add("romSize", info.made.entry.bodySize)
+        .add("path", info.shown)
+        .add("roundedSize", info.roundedSize)
+        .add("headerSize", info.entry.headerSize)
+        .add("romSize", info.entry.bodySize)
         .add("crc", hexCrc(record.crc))
         .add("flags", record.flags)
-        .add("known", info.made.known)
+        .add("known", info.origin == RecordOrigin::Database)
+        .add("record", originJson(info.origin))
         .add("name", shownText(record.nameView()))
         .add("hasPatch", record.patchText != nullptr)
-        .addRaw("notes", notesJson(entryNotes(info.made.entry)))
+        .addRaw("notes", notesJson(entryNotes(info.entry)))
         .str();
 }
 
-void printText(std::ostream& out, const RomInfo& info) {
-    const GameRecord& record = info.made.entry.record;
+void printText(std::ostream& out, const AddedRom& info) {
+    const GameRecord& record = info.entry.record;
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%X", static_cast<unsigned>(record.flags));
     // A name an older database holds in Windows-1252 is printed as the window shows it, in UTF-8.
-    out << info.path << "\n"
-        << "  name:        " << shownText(record.nameView())
-        << (info.made.known ? " (in the database)" : " (new game)") << "\n"
+    out << info.shown << "\n"
+        << "  name:        " << shownText(record.nameView()) << originText(info.origin) << "\n"
         << "  crc:         " << hexCrc(record.crc) << "\n"
-        << "  size:        " << info.made.roundedSize << " rounded, copier header "
-        << info.made.entry.headerSize << ", body " << info.made.entry.bodySize << "\n"
+        << "  size:        " << info.roundedSize << " rounded, copier header " << info.entry.headerSize
+        << ", body " << info.entry.bodySize << "\n"
         << "  flags:       " << flags << "\n"
         << "  patch text:  " << (record.patchText ? "yes" : "no") << "\n";
     // Doubtful files are still added; the note says what to check.
-    for (std::string_view note : entryNotes(info.made.entry)) {
+    for (std::string_view note : entryNotes(info.entry)) {
         out << "  note:        " << note << "\n";
     }
 }
@@ -93,33 +115,13 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
         return kExitFailure;
     }
 
-    std::vector<RomInfo> infos;
-    bool anyFailed = false;
-    for (const std::string& operand : parsed->operands) {
-        const std::string path = resolvePath(context, operand);
-        // A folder does not open as a ROM, so it is reported like a missing file.
-        SplitPath split = splitRomPath(path);
-        MadeEntries made = makeRomEntries(database, split.directory, split.fileName);
-        for (const std::string& refusal : made.refusals) {
-            context.err << "tolvik-cli info: can't read " << refusal << "\n";
-            anyFailed = true;
-        }
-        if (made.entries.empty() && made.refusals.empty()) {
-            context.err << "tolvik-cli info: can't open the ROM " << operand << "\n";
-            anyFailed = true;
-        }
-        // The ROMs of an archive are shown as the path the list keeps for them.
-        for (MadeEntry& entry : made.entries) {
-            const bool archive = entry.entry.directory != split.directory;
-            // Each ROM is judged against the database file alone: a new game stored by one ROM would
-            // otherwise make a later copy of it look known.
-            if (!entry.known) {
-                database.erase(entry.entry.record.crc);
-            }
-            const std::string shown = archive ? joinPath(operand, entry.entry.fileName) : operand;
-            infos.push_back({shown, std::move(entry)});
-        }
+    // The session's add, as a build makes it: a second copy of a game takes the first one's record.
+    const AddOutcome added = addRoms(database, romItems(context, parsed->operands));
+    for (const std::string& refusal : added.refusals) {
+        context.err << "tolvik-cli info: can't read " << refusal << "\n";
     }
+    const std::vector<AddedRom>& infos = added.rows;
+    const bool anyFailed = !added.refusals.empty();
 
     if (parsed->has("json")) {
         context.out << "[";
@@ -128,7 +130,7 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
         }
         context.out << "]\n";
     } else {
-        for (const RomInfo& info : infos) {
+        for (const AddedRom& info : infos) {
             printText(context.out, info);
         }
     }

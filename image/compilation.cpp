@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/archive_file.h"
 #include "catalogue/little_endian.h"
 #include "image/emulator_image.h"
 
@@ -169,47 +168,14 @@ std::string buildProblem(const CompilationRequest& request) {
                    ": it is not a regular file.";
         }
     }
-    // Identities, not names: "roms/../a.smc", a link or a hard link reach the same file.
-    const auto output = queryFile(request.outputPath);
-    if (!output || output->kind != FileKind::Regular) {
-        return {};
-    }
-    const auto sameFile = [&](const std::string& path) {
-        const auto input = path.empty() ? std::nullopt : queryFile(path);
-        return input && input->kind == FileKind::Regular && input->identity == output->identity;
-    };
-    const auto refusal = [&](const char* what, const std::string& path) {
-        return "Can't write the image to " + request.outputPath + ": it is the same file as " + what + " " +
-               path + ".";
-    };
-    for (std::size_t i = 0; i < request.rows.size(); ++i) {
-        const std::string path = romPath(*request.rows[i]);
-        if (i < request.rowFiles.size() && request.rowFiles[i]) {
-            // A regular file: no archive lies above it.
-            if (*request.rowFiles[i] == output->identity) {
-                return refusal("the ROM", path);
-            }
-            continue;
-        }
-        if (sameFile(path)) {
-            return refusal("the ROM", path);
-        }
-        // A ROM in a zip archive is read from the archive, which the image must not replace.
-        if (const auto inArchive = splitArchiveMemberPath(path); inArchive && sameFile(inArchive->archive)) {
-            return refusal("the archive of the ROM", inArchive->archive);
-        }
-    }
-    if (sameFile(request.emulatorImagePath)) {
-        return refusal("the emulator image", request.emulatorImagePath);
-    }
-    if (sameFile(request.databasePath)) {
-        return refusal("the game database", request.databasePath);
-    }
     return {};
 }
 
-std::string cantWriteMessage(const std::string& path) {
-    return "Can't write to " + path + ".";
+std::string cantWriteMessage(const std::string& path, FileError cause) {
+    if (cause == FileError::None) {
+        return "Can't write to " + path + ".";
+    }
+    return "Can't write to " + path + ": " + std::string(describeFileError(cause)) + ".";
 }
 
 std::string tooBigMessage(const std::string& path) {
@@ -252,16 +218,22 @@ CompilationResult writeCompilation(const CompilationRequest& request) {
         return result;
     }
     AtomicFile file(request.outputPath, request.durable);
+    const auto outputFailed = [&](CompilationResult& result) {
+        result.ok = false;
+        result.outputFailed = true;
+        result.cause = file.error();
+        result.message = cantWriteMessage(request.outputPath, result.cause);
+    };
     if (!file.open()) {
         CompilationResult result;
-        result.message = cantWriteMessage(request.outputPath);
+        outputFailed(result);
         return result;
     }
     GatheringSink gathered(file);
     CompilationResult result = writeCompilationTo(gathered, request);
-    if (result.ok && !gathered.flush()) {
-        result.ok = false;
-        result.message = cantWriteMessage(request.outputPath);
+    if ((result.ok && !gathered.flush()) || (!result.ok && file.error() != FileError::None)) {
+        outputFailed(result);
+        return result;
     }
     // The estimate counts every file as it was when added; one that grew since must not make an
     // image the cartridge cannot hold.
@@ -271,8 +243,7 @@ CompilationResult writeCompilation(const CompilationRequest& request) {
         return result;
     }
     if (result.ok && !file.commit()) {
-        result.ok = false;
-        result.message = cantWriteMessage(request.outputPath);
+        outputFailed(result);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/file_error.h"
 #include "catalogue/game_record.h"
 #include "image/image_writer.h"
 
@@ -34,8 +35,6 @@ struct CompilationRequest {
     // Used when a file is there ("Tolvik.bin" in the working directory); the built-in image when
     // nothing (or a folder) is. A file there that cannot be used stops the build: it was asked for.
     std::string emulatorImagePath;
-    // The database the build is saved beside; the image must not be written over it.
-    std::string databasePath;
     // Told of each row whose ROM file opened, just before its block goes out (a progress line).
     std::function<void(int row, const std::string& path)> onBlock;
     // Set when the rows' entries are made as their blocks go out, so that each ROM is read once:
@@ -44,10 +43,6 @@ struct CompilationRequest {
     std::function<const RomEntry&(int row, std::span<const uint8_t> rom)> makeEntry;
     // Set to read a row's ROM some other way than from its path (bytes already in memory).
     std::function<LoadedRom(int row, BodyBuffer& rom)> loadRow;
-    // The identity of each row's ROM file, where the front end has it from opening the file (none
-    // for a member of an archive, whose archive is looked up): the check that the image does not
-    // replace a ROM then asks nothing again. Empty: every row is looked up by its path.
-    std::vector<std::optional<FileIdentity>> rowFiles;
     bool durable = true;  // flush the image to the device before it replaces the old one
 };
 
@@ -58,12 +53,13 @@ struct CompilationResult {
     std::vector<int> rowsWritten;  // the rows whose block is in the image, in order
     uint64_t imageSize = 0;
     bool usedEmulatorFile = false;
+    bool outputFailed = false;           // the output itself could not be written
+    FileError cause = FileError::None;   // why, as the system said
     std::string message;  // for the user when !ok: "Can't write to PATH.", or what is wrong with which input
 };
 
-// Why the build cannot start, before anything is written: the output is the same file (through
-// any path or link) as a ROM of the rows, the emulator image or the database, or the emulator
-// image is there but cannot be used. Empty when it can.
+// Why the build cannot start, before anything is written: the emulator image is there but cannot
+// be used. Empty when it can. (Which files the output must not be is the session's to say.)
 std::string buildProblem(const CompilationRequest& request);
 
 // Writes the image safely: an earlier file at outputPath is replaced only by a complete image.
@@ -73,7 +69,8 @@ CompilationResult writeCompilation(const CompilationRequest& request);
 // The same into a given sink (tests drive failures through it); does not commit anything.
 CompilationResult writeCompilationTo(ByteSink& out, const CompilationRequest& request);
 
-std::string cantWriteMessage(const std::string& path);        // "Can't write to %s."
+// "Can't write to %s.", or with the cause the system gave: "Can't write to %s: the disk is full."
+std::string cantWriteMessage(const std::string& path, FileError cause = FileError::None);
 std::string tooBigMessage(const std::string& path);           // an input longer than a header can describe
 std::string notEnoughMemoryMessage(const std::string& path);  // an input that does not fit in memory
 

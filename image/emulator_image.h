@@ -10,6 +10,9 @@ namespace tolvik {
 inline constexpr const char* kEmulatorImageFileName = "Tolvik.bin";
 
 std::span<const uint8_t> builtinEmulatorImage();
+// True when the built-in image is the generated placeholder (no real emulator was embedded): an
+// image built with it holds no emulator, and the user should be told where to put one.
+bool builtinEmulatorImageIsPlaceholder();
 
 // The placeholder a build without the real emulator image embeds: this notice, then zeros up to
 // kPlaceholderEmulatorSize bytes.

@@ -12,4 +12,9 @@ bool isPlaceholderEmulatorImage(std::span<const uint8_t> bytes) {
                        [](uint8_t b) { return b == 0; });
 }
 
+bool builtinEmulatorImageIsPlaceholder() {
+    static const bool placeholder = isPlaceholderEmulatorImage(builtinEmulatorImage());
+    return placeholder;
+}
+
 }  // namespace tolvik

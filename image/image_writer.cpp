@@ -5,7 +5,6 @@
 #include <new>
 #include <optional>
 
-#include "catalogue/archive_file.h"
 #include "catalogue/little_endian.h"
 #include "catalogue/rom_identification.h"
 #include "image/patch_text.h"
@@ -121,14 +120,8 @@ CopyOutcome copyBody(ByteSink& out, const InputFile& input, int64_t skip, std::s
 LoadedRom loadRom(const std::string& path, BodyBuffer& rom) {
     FileInfo info;
     const InputFile input = openRegularFile(path, &info);
-    // A ROM in a zip archive is read out whole, checked against its CRC-32; one that no longer
-    // reads is left out like a file that no longer opens.
     if (!input) {
-        std::optional<ZipData> member = readArchivedRom(path);
-        if (!member || !member->ok) {
-            return {BlockOutcome::Skipped, 0};
-        }
-        return takeRom(std::move(member->bytes), rom);
+        return {BlockOutcome::Skipped, 0};
     }
     return loadRom(input, info.size, rom);
 }

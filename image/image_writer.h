@@ -46,8 +46,8 @@ struct LoadedRom {
     std::span<const uint8_t> bytes(const BodyBuffer& rom) const { return {rom.bytes.data(), length}; }
 };
 
-// The ROM at `path` (a regular file, or a member of a zip archive, checked against its CRC-32),
-// read in one pass into `rom`.
+// The ROM file at `path`, read in one pass into `rom`; Skipped when it does not open as a regular
+// file (the file layer's lastFileError says why).
 LoadedRom loadRom(const std::string& path, BodyBuffer& rom);
 // The same for a ROM file already open, of `size` bytes as measured when it was opened.
 LoadedRom loadRom(const InputFile& file, uint64_t size, BodyBuffer& rom);

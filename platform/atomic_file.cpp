@@ -26,23 +26,36 @@ constexpr uint64_t kLargestSpool = uint64_t{1} << 30;
 
 }  // namespace
 
+bool AtomicFile::fail(FileError cause) {
+    if (error_ == FileError::None) {
+        error_ = cause == FileError::None ? FileError::Other : cause;
+    }
+    return false;
+}
+
 bool AtomicFile::open() {
     if (temp_.isOpen() || inPlace_.isOpen() || committed_ || target_.empty()) {
         return false;
     }
     const std::string target = finalTarget(target_);
     const auto info = queryFile(target);
-    if (!info || info->kind == FileKind::Folder) {
-        return false;
+    if (!info) {
+        return fail(lastFileError());
+    }
+    if (info->kind == FileKind::Folder) {
+        return fail(FileError::IsFolder);
     }
     if (info->kind == FileKind::Other) {
-        return inPlace_.open(target);
+        // A device or FIFO that takes no bytes now: that it is one is the cause the user can act on.
+        return inPlace_.open(target) ||
+               fail(lastFileError() == FileError::Other ? FileError::NotAFile : lastFileError());
     }
     // Replacing needs only a writable folder; the file itself must be one the user may change.
+    noteFileError(FileError::None);
     if (info->kind == FileKind::Regular && !mayWriteFile(target)) {
-        return false;
+        return fail(lastFileError() == FileError::None ? FileError::Permission : lastFileError());
     }
-    return temp_.create(target);
+    return temp_.create(target) || fail(lastFileError());
 }
 
 bool AtomicFile::write(const void* data, std::size_t length) {
@@ -52,12 +65,12 @@ bool AtomicFile::write(const void* data, std::size_t length) {
     if (inPlace_.isOpen()) {
         if (size_ + length > kLargestSpool) {
             failed_ = true;
-            return false;
+            return fail(FileError::DiskFull);
         }
         spool_.append(static_cast<const char*>(data), length);
     } else if (!temp_.write(data, length)) {
         failed_ = true;
-        return false;
+        return fail(lastFileError());
     }
     size_ += length;
     return true;
@@ -73,7 +86,7 @@ bool AtomicFile::writePieces(std::span<const WritePiece> pieces) {
     }
     if (!temp_.writePieces(pieces)) {
         failed_ = true;
-        return false;
+        return fail(lastFileError());
     }
     size_ += length;
     return true;
@@ -92,7 +105,7 @@ bool AtomicFile::overwrite(uint64_t offset, const void* data, std::size_t length
         spool_.replace(static_cast<std::size_t>(offset), length, static_cast<const char*>(data), length);
     } else if (!temp_.writeAt(offset, data, length)) {
         failed_ = true;
-        return false;
+        return fail(lastFileError());
     }
     return true;
 }
@@ -111,10 +124,11 @@ bool AtomicFile::commit() {
         std::string().swap(spool_);
         committed_ = written && closed;
         failed_ = !committed_;
-        return committed_;
+        return committed_ || fail(lastFileError());
     }
     if (!temp_.replaceTarget(durable_)) {
         failed_ = true;
+        fail(lastFileError());
         temp_.discard();
         return false;
     }
@@ -122,9 +136,17 @@ bool AtomicFile::commit() {
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view content, bool durable) {
+bool writeFileAtomically(const std::string& path, std::string_view content, bool durable, FileError* why) {
     AtomicFile file(path, durable);
-    return file.open() && file.write(content.data(), content.size()) && file.commit();
+    const bool written = file.open() && file.write(content.data(), content.size()) && file.commit();
+    if (!written) {
+        const FileError cause = file.error() == FileError::None ? FileError::Other : file.error();
+        noteFileError(cause);
+        if (why) {
+            *why = cause;
+        }
+    }
+    return written;
 }
 
 }  // namespace tolvik

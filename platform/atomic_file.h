@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 
 namespace tolvik {
@@ -47,6 +48,8 @@ class AtomicFile final : public ByteSink {
     // replaced target untouched) when any step failed.
     bool commit();
     const std::string& targetPath() const { return target_; }
+    // Why open, a write or the commit failed, as the system said; None while nothing failed.
+    FileError error() const { return error_; }
 
   private:
     std::string target_;
@@ -59,9 +62,12 @@ class AtomicFile final : public ByteSink {
     bool failed_ = false;
     bool committed_ = false;
     uint64_t size_ = 0;
+    FileError error_ = FileError::None;
+    bool fail(FileError cause);
 };
 
-// The whole content at once, through an AtomicFile.
-bool writeFileAtomically(const std::string& path, std::string_view content, bool durable = true);
+// The whole content at once, through an AtomicFile. `why`, when given, gets the cause of a failure.
+bool writeFileAtomically(const std::string& path, std::string_view content, bool durable = true,
+                         FileError* why = nullptr);
 
 }  // namespace tolvik

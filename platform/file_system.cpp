@@ -4,9 +4,52 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_error.h"
 #include "platform/path_text.h"
 
 namespace tolvik {
+
+namespace {
+
+thread_local FileError lastError = FileError::None;
+
+}  // namespace
+
+FileError lastFileError() {
+    return lastError;
+}
+
+void noteFileError(FileError error) {
+    lastError = error;
+}
+
+std::string_view describeFileError(FileError error) {
+    switch (error) {
+        case FileError::None:
+            return {};
+        case FileError::NotFound:
+            return "no such file or folder";
+        case FileError::IsFolder:
+            return "it is a folder";
+        case FileError::NotAFile:
+            return "it is not a regular file (a FIFO or a device)";
+        case FileError::Permission:
+            return "permission denied";
+        case FileError::DiskFull:
+            return "the disk is full";
+        case FileError::InUse:
+            return "another program holds it";
+        case FileError::ReadOnlyDevice:
+            return "the device is read-only";
+        case FileError::Other:
+            break;
+    }
+    return "the system reported an error";
+}
+
+std::string_view describeLastFileError() {
+    return describeFileError(lastError == FileError::None ? FileError::Other : lastError);
+}
 
 InputFile::InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
@@ -32,6 +75,9 @@ InputFile openRegularFile(const std::string& path, FileInfo* info) {
     if (file) {
         const auto known = file.info();
         if (!known || known->kind != FileKind::Regular) {
+            if (known) {
+                noteFileError(known->kind == FileKind::Folder ? FileError::IsFolder : FileError::NotAFile);
+            }
             file.close();
         } else if (info) {
             *info = *known;

@@ -36,6 +36,10 @@ struct FileInfo {
 // cannot be told (no right to look, an I/O error), so a caller never takes such a file as absent.
 std::optional<FileInfo> queryFile(const std::string& path);
 
+// True when `path` itself is a symbolic link (on Windows: any reparse point, a junction too),
+// whatever it points at. A walk through folders uses it not to follow links into other folders.
+bool isSymbolicLink(const std::string& path);
+
 // A file open for reading; closed when dropped.
 class InputFile {
   public:

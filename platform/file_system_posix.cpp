@@ -20,12 +20,53 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 
 namespace tolvik {
 
 namespace {
+
+// Notes the cause errno gives for the call that just failed; gives false, for the caller's return.
+bool noteErrno() {
+    const int error = errno;
+    FileError cause = FileError::Other;
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            cause = FileError::NotFound;
+            break;
+        case EISDIR:
+            cause = FileError::IsFolder;
+            break;
+        case EACCES:
+        case EPERM:
+            cause = FileError::Permission;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            cause = FileError::DiskFull;
+            break;
+        case EBUSY:
+        case ETXTBSY:
+        case EWOULDBLOCK:
+            cause = FileError::InUse;
+            break;
+        case EROFS:
+            cause = FileError::ReadOnlyDevice;
+            break;
+        case ENXIO:
+            cause = FileError::NotAFile;
+            break;
+        default:
+            break;
+    }
+    noteFileError(cause);
+    errno = error;
+    return false;
+}
 
 static_assert(sizeof(off_t) == 8, "file sizes and offsets must be 64-bit");
 
@@ -127,7 +168,7 @@ bool writeAllAt(int fd, uint64_t offset, const void* data, std::size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return noteErrno();
         }
         bytes += done;
         offset += static_cast<uint64_t>(done);
@@ -249,9 +290,15 @@ std::optional<FileInfo> queryFile(const std::string& path) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return FileInfo{};
         }
+        noteErrno();
         return std::nullopt;
     }
     return infoFrom(status);
+}
+
+bool isSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 InputFile InputFile::open(const std::string& path) {
@@ -261,7 +308,11 @@ InputFile InputFile::open(const std::string& path) {
         // one; the caller looks at the kind before reading. Regular files ignore the flag.
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? InputFile() : InputFile(fd);
+    if (fd < 0) {
+        noteErrno();
+        return InputFile();
+    }
+    return InputFile(fd);
 }
 
 std::optional<FileInfo> InputFile::info() const {
@@ -291,6 +342,7 @@ std::optional<std::size_t> InputFile::readAt(uint64_t offset, void* buffer, std:
                     continue;
                 }
                 if (plain < 0) {
+                    noteErrno();
                     return std::nullopt;
                 }
                 if (plain == 0) {
@@ -299,6 +351,7 @@ std::optional<std::size_t> InputFile::readAt(uint64_t offset, void* buffer, std:
                 got += static_cast<std::size_t>(plain);
                 continue;
             }
+            noteErrno();
             return std::nullopt;
         }
         if (done == 0) {
@@ -335,7 +388,7 @@ bool TempFile::create(const std::string& target, bool named) {
         name = joinPath(folder, kTempPrefix + std::string("XXXXXX"));
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
-            return false;
+            return noteErrno();
         }
         registerTemp(name);
     }
@@ -365,7 +418,7 @@ bool TempFile::writePieces(std::span<const WritePiece> pieces) {
             done = writePiecesAtOffset(fdOf(handle_), vectors, static_cast<int>(count), end_);
         } while (done < 0 && errno == EINTR);
         if (done < 0) {
-            return false;
+            return noteErrno();
         }
         end_ += static_cast<uint64_t>(done);
         if (static_cast<std::size_t>(done) < total) {
@@ -405,12 +458,12 @@ bool TempFile::replaceTarget(bool durable) {
         return false;
     }
     const int fd = fdOf(handle_);
-    bool ok = !durable || ::fsync(fd) == 0;
+    bool ok = !durable || ::fsync(fd) == 0 || noteErrno();
     // The temporary file was made private; give it the mode the file it replaces had.
     if (ok) {
         struct stat old {};
         const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
-        ok = ::fchmod(fd, mode) == 0;
+        ok = ::fchmod(fd, mode) == 0 || noteErrno();
     }
     // Some file systems report a failed write-back only at the close, which waits for the name.
     if (ok && path_.empty()) {
@@ -418,10 +471,10 @@ bool TempFile::replaceTarget(bool durable) {
     }
     handle_ = kNoHandle;
     if (::close(fd) != 0) {
-        ok = false;
+        ok = noteErrno();
     }
     if (ok && ::rename(path_.c_str(), target_.c_str()) != 0) {
-        ok = false;
+        ok = noteErrno();
     }
     if (!ok) {
         discard();
@@ -542,7 +595,7 @@ std::string finalTarget(const std::string& path) {
 
 bool mayWriteFile(const std::string& path) {
     // The effective user's rights, which are those an open for writing is checked against.
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || noteErrno();
 }
 
 InPlaceOutput::~InPlaceOutput() {
@@ -558,7 +611,7 @@ bool InPlaceOutput::open(const std::string& path) {
         fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return false;
+        return noteErrno();
     }
     // Opened without waiting; the writes themselves wait for a slow reader as usual.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -581,7 +634,7 @@ bool InPlaceOutput::write(const void* data, std::size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return noteErrno();
         }
         bytes += done;
         length -= static_cast<std::size_t>(done);
@@ -593,7 +646,7 @@ bool InPlaceOutput::close() {
     if (!isOpen()) {
         return true;
     }
-    const bool ok = ::close(fdOf(handle_)) == 0;
+    const bool ok = ::close(fdOf(handle_)) == 0 || noteErrno();
     handle_ = kNoHandle;
     return ok;
 }
@@ -611,10 +664,12 @@ FileLock FileLock::tryLock(const std::string& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, newFileMode());
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        noteErrno();
         return FileLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK;
+        noteErrno();
         ::close(fd);
         FileLock none;
         none.busy_ = busy;

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <string>
 
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "platform/utf16_win32.h"
@@ -14,6 +15,43 @@
 namespace tolvik {
 
 namespace {
+
+// Notes the cause of the call that just failed, from the thread's last error; gives false.
+bool noteLastError(DWORD error = ::GetLastError()) {
+    FileError cause = FileError::Other;
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_INVALID_DRIVE:
+            cause = FileError::NotFound;
+            break;
+        case ERROR_DIRECTORY:
+            cause = FileError::IsFolder;
+            break;
+        case ERROR_ACCESS_DENIED:
+            cause = FileError::Permission;
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            cause = FileError::DiskFull;
+            break;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            cause = FileError::InUse;
+            break;
+        case ERROR_WRITE_PROTECT:
+            cause = FileError::ReadOnlyDevice;
+            break;
+        default:
+            break;
+    }
+    noteFileError(cause);
+    ::SetLastError(error);
+    return false;
+}
 
 // ReadFile and WriteFile take 32-bit lengths; larger requests go in pieces of this size.
 constexpr std::size_t kMaxPiece = 1u << 30;
@@ -180,7 +218,8 @@ bool moveOver(const std::wstring& from, const std::wstring& to, DWORD flags) {
         }
         const DWORD error = ::GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 60) {
-            return false;
+            // A file another program holds open is refused as "access denied" by the move.
+            return noteLastError(error == ERROR_ACCESS_DENIED ? ERROR_SHARING_VIOLATION : error);
         }
         ::Sleep(50);
     }
@@ -207,6 +246,7 @@ std::optional<FileInfo> queryFile(const std::string& path) {
             info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Other;
             return info;
         }
+        noteLastError(error);
         return std::nullopt;
     }
     const auto info = infoOf(handle);
@@ -214,9 +254,18 @@ std::optional<FileInfo> queryFile(const std::string& path) {
     return info;
 }
 
+bool isSymbolicLink(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 InputFile InputFile::open(const std::string& path) {
     const HANDLE handle = openShared(path, GENERIC_READ);
-    return handle == INVALID_HANDLE_VALUE ? InputFile() : InputFile(valueOf(handle));
+    if (handle == INVALID_HANDLE_VALUE) {
+        noteLastError();
+        return InputFile();
+    }
+    return InputFile(valueOf(handle));
 }
 
 std::optional<FileInfo> InputFile::info() const {
@@ -242,6 +291,7 @@ std::optional<std::size_t> InputFile::readAt(uint64_t offset, void* buffer, std:
             if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
                 break;
             }
+            noteLastError(error);
             return std::nullopt;
         }
         if (done == 0) {
@@ -281,7 +331,7 @@ bool TempFile::create(const std::string& target, bool /*named*/) {
         }
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            return false;
+            return noteLastError(error);
         }
     }
     return false;
@@ -309,7 +359,7 @@ bool TempFile::writeAt(uint64_t offset, const void* data, std::size_t length) {
         DWORD written = 0;
         OVERLAPPED where = at(offset + done);
         if (!::WriteFile(handleOf(handle_), bytes + done, piece, &written, &where) || written == 0) {
-            return false;
+            return noteLastError();
         }
         done += written;
     }
@@ -323,17 +373,17 @@ bool TempFile::replaceTarget(bool durable) {
     if (!isOpen()) {
         return false;
     }
-    bool ok = !durable || ::FlushFileBuffers(handleOf(handle_));
+    bool ok = !durable || ::FlushFileBuffers(handleOf(handle_)) || noteLastError();
     setDeleteOnClose(handleOf(handle_), false);
     if (!::CloseHandle(handleOf(handle_))) {
-        ok = false;
+        ok = noteLastError();
     }
     handle_ = kNoHandle;
     // A read-only file is not replaced, which is what the user set it read-only for. Windows
     // refuses the move itself, but not every implementation of its calls does, so it is asked first.
     const DWORD attributes = ::GetFileAttributesW(systemPath(target_).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        ok = false;
+        ok = noteLastError(ERROR_ACCESS_DENIED);
     }
     // The replaced file's hidden and system marks are the user's, not the content's: the new
     // file takes them over, as an in-place save would keep them.
@@ -341,7 +391,7 @@ bool TempFile::replaceTarget(bool durable) {
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (ok && attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) &&
         !::SetFileAttributesW(systemPath(path_).c_str(), (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
-        ok = false;
+        ok = noteLastError();
     }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
     if (ok && !moveOver(systemPath(path_), systemPath(target_), flags)) {
@@ -474,13 +524,14 @@ std::string finalTarget(const std::string& path) {
 bool mayWriteFile(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        return false;
+        return noteLastError(ERROR_ACCESS_DENIED);
     }
     const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return ::GetLastError() != ERROR_ACCESS_DENIED;
+        const DWORD error = ::GetLastError();
+        return error != ERROR_ACCESS_DENIED || noteLastError(error);
     }
     ::CloseHandle(handle);
     return true;
@@ -497,8 +548,11 @@ bool InPlaceOutput::open(const std::string& path) {
     const HANDLE handle =
         ::CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return noteLastError();
+    }
     handle_ = valueOf(handle);
-    return isOpen();
+    return true;
 }
 
 bool InPlaceOutput::write(const void* data, std::size_t length) {
@@ -510,7 +564,7 @@ bool InPlaceOutput::write(const void* data, std::size_t length) {
         const DWORD piece = static_cast<DWORD>(std::min(length, kMaxPiece));
         DWORD written = 0;
         if (!::WriteFile(handleOf(handle_), bytes, piece, &written, nullptr) || written == 0) {
-            return false;
+            return noteLastError();
         }
         bytes += written;
         length -= written;

@@ -1,5 +1,7 @@
 #include "platform/path_text.h"
 
+#include <algorithm>
+
 namespace tolvik {
 
 namespace {
@@ -69,6 +71,29 @@ std::string resolveAgainst(std::string_view base, std::string_view path) {
         return std::string(base).append(path);
     }
     return joinPath(base, path);
+}
+
+bool sameFileName(std::string_view a, std::string_view b) {
+    constexpr bool kNamesFoldCase = kDrivePaths;
+    if (!kNamesFoldCase) {
+        return a == b;
+    }
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+std::string folderPart(std::string_view path) {
+    const std::size_t separator = lastSeparator(path);
+    if (separator == std::string_view::npos) {
+        return ".";
+    }
+    return standaloneDirectory(std::string(path.substr(0, separator)));
+}
+
+std::string_view namePart(std::string_view path) {
+    const std::size_t separator = lastSeparator(path);
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 }  // namespace tolvik

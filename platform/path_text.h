@@ -38,6 +38,14 @@ bool isAbsolutePath(std::string_view path);
 // `path` made absolute against `base` unless it already is. An empty base leaves it alone.
 std::string resolveAgainst(std::string_view base, std::string_view path);
 
+// True when two names in one folder name the same file: byte for byte on POSIX; on Windows,
+// whose file systems ignore case, with the letters A to Z folded.
+bool sameFileName(std::string_view a, std::string_view b);
+
+// The folder part of a path as a path of its own ("." for a bare name), and the name after it.
+std::string folderPart(std::string_view path);
+std::string_view namePart(std::string_view path);
+
 // Conversions to and from std::filesystem's paths that keep UTF-8 text intact: on Windows a path
 // made from a plain std::string would be read in the ANSI code page. Invalid UTF-8 is replaced
 // rather than thrown about.

@@ -160,12 +160,17 @@ TEST_F(AddingRoms, RemembersTheFolderWithoutATrailingSeparator) {
     EXPECT_EQ(lastChooser().initialDirectory, folderOf("roms"));
 }
 
-TEST_F(AddingRoms, FileThatDoesNotOpenIsSkippedAndTheFolderStillRemembered) {
+TEST_F(AddingRoms, FileThatDoesNotOpenIsNamedAndTheFolderStillRemembered) {
     rom("roms/real.smc", 4096, 1);
     BuilderDialog& w = start();
 
+    ui.answerMessageBox();
     addFiles(folderOf("roms"), {"missing.smc", "real.smc"});
 
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].text, "This could not be added:\n" + folderOf("roms") + kPathSeparator +
+                                             "missing.smc: no such file or folder");
+    EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Warning);
     ASSERT_EQ(w.rowCount(), 1);
     EXPECT_EQ(w.entryAt(0)->fileName, "real.smc");
     EXPECT_EQ(w.sizeEstimate(), 377000 + 4096 + 68);
@@ -190,6 +195,7 @@ TEST_F(AddingRoms, AddingFromTheRootRemembersTheRoot) {
     // The root of the current drive on Windows.
     const std::string root(1, kPathSeparator);
     start();
+    ui.answerMessageBox();  // the file is not there
     addFiles("", {"no-such-rom.smc"});
     EXPECT_EQ(settingsValue("config", "romdir"), root);
     cancelChooser();
@@ -197,6 +203,7 @@ TEST_F(AddingRoms, AddingFromTheRootRemembersTheRoot) {
     EXPECT_EQ(lastChooser().initialDirectory, root);
 
     writeSettings("[config]\r\nromdir=/elsewhere\r\n");
+    ui.answerMessageBox();
     dropOnList({"/no-such-rom.smc"});
     EXPECT_EQ(settingsValue("config", "romdir"), root);
 }
@@ -226,16 +233,19 @@ TEST_F(DroppingRoms, EachFileIsFoundInItsOwnFolder) {
     rom("loose.smc", 4096, 4);
     BuilderDialog& w = start();
 
-    // A path without a folder, and a folder itself, add no row.
+    // A path without a folder adds no row; a folder adds its ROMs, by name.
     dropOnList({folderOf("one/same.smc"), folderOf("two/same.smc"), "loose.smc",
                 folderOf("two/only_here.smc"), folderOf("two")});
 
-    ASSERT_EQ(w.rowCount(), 3);
+    ASSERT_EQ(w.rowCount(), 5);
     EXPECT_EQ(recordAt(0).crc, firstCrc);
     EXPECT_EQ(recordAt(1).crc, secondCrc);
     EXPECT_EQ(w.entryAt(2)->fileName, "only_here.smc");
     EXPECT_EQ(*w.entryAt(1)->directory, folderOf("two"));
     EXPECT_EQ(w.entryAt(1)->directory.get(), w.entryAt(2)->directory.get());
+    EXPECT_EQ(w.entryAt(3)->fileName, "only_here.smc");
+    EXPECT_EQ(w.entryAt(4)->fileName, "same.smc");
+    EXPECT_EQ(recordAt(4).crc, secondCrc);
     EXPECT_EQ(settingsValue("config", "romdir"), folderOf("one"));
 }
 

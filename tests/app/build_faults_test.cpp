@@ -22,7 +22,7 @@ class SaveFaults : public SaveFixture {
         EXPECT_EQ(readText(folder.file("quorvane.dat")), kDatabase);
         // Add stores its folder under "config"; the list's keys must be the old ones.
         const SettingsFile settings(folder.file("Tolvik.ini"));
-        EXPECT_EQ(settings.rememberedCount(), 2);
+        EXPECT_EQ(settings.rememberedCount(), 0);
         EXPECT_EQ(settings.rememberedPath(0), "/gone/old0.smc");
         EXPECT_EQ(settings.rememberedPath(1), "/gone/old1.smc");
     }
@@ -32,8 +32,10 @@ class SaveFaults : public SaveFixture {
     }
 
     static constexpr const char* kDatabase = "0000ABCD|kept|0|0|0|0|0|0\r\n";
+    // A count of 0, so that the start adds (and names as missing) none of the keys; a build that
+    // wrongly wrote the list would change the count and the keys.
     static constexpr const char* kSettings =
-        "[romlist]\r\ncount=2\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n";
+        "[romlist]\r\ncount=0\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n";
 };
 
 #ifndef _WIN32  // the full and read-only devices are tmpfs mounts, which only Linux has
@@ -55,7 +57,7 @@ TEST_F(SaveFaults, FullDeviceKeepsTheOldImageAndTheWindow) {
     ui.answerMessageBox();
     clickSave();
 
-    expectOnlyMessage("Can't write to " + path + ".", "Tolvik", fw::MessageIcon::Error);
+    expectOnlyMessage("Can't write to " + path + ": the disk is full.", "Tolvik", fw::MessageIcon::Error);
     expectCursorRestoredBeforeLastMessage();
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_EQ(readText(path), "the old image");
@@ -83,22 +85,23 @@ TEST_F(SaveFaults, FolderReadOnlyAfterChoosingKeepsTheOldImage) {
     clickSave();
     ASSERT_TRUE(readOnly);
 
-    expectOnlyMessage("Can't write to " + path + ".", "Tolvik", fw::MessageIcon::Error);
+    expectOnlyMessage("Can't write to " + path + ": the device is read-only.", "Tolvik", fw::MessageIcon::Error);
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_EQ(readText(path), "the old image");
     expectEarlierFilesKept();
 }
 #endif
 
-// Three rows, the second ROM deleted after Add: two blocks, the list's count still 3, and the
-// second key keeps what an earlier build left there.
-TEST_F(SaveFaults, RemovedRomIsLeftOutAndItsKeyKept) {
+// Three rows, the second ROM deleted after Add: two blocks. The end message names the game left
+// out and why, with the error icon, and the remembered list is the two rows written, in order, so
+// the removed ROM does not come back at the next start (keys past the count are never read).
+TEST_F(SaveFaults, RemovedRomIsLeftOutNamedAndNotRemembered) {
     const Bytes first = makeRom(0x10000, 13);
     const Bytes third = makeRom(0x10000, 15);
     const std::vector<std::string> paths = {putRom("a.smc", first), putRom("b.smc", makeRom(0x10000, 14)),
                                             putRom("c.smc", third)};
     writeFile(folder.file("Tolvik.ini"),
-              "[romlist]\r\ncount=3\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n"
+              "[romlist]\r\ncount=0\r\n0=/gone/old0.smc\r\n1=/gone/old1.smc\r\n"
               "2=/gone/old2.smc\r\n3=/gone/old3.smc\r\n");
     ASSERT_TRUE(openWindow());
     ASSERT_EQ(dialog->rowCount(), 0);
@@ -108,7 +111,10 @@ TEST_F(SaveFaults, RemovedRomIsLeftOutAndItsKeyKept) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectOnlyMessage("The image " + imagePath() +
+                          " holds 2 of 3 games.\nWritten: a, c\nb was left out: " + paths[1] +
+                          ": no such file or folder." + testing::placeholderLine(folder.file("Tolvik.bin")),
+                      "Tolvik", fw::MessageIcon::Error);
     EXPECT_TRUE(dialog->isEnded());
     const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
     ASSERT_TRUE(image);
@@ -117,15 +123,14 @@ TEST_F(SaveFaults, RemovedRomIsLeftOutAndItsKeyKept) {
     EXPECT_EQ(image->blocks[1].body, third);
 
     const SettingsFile settings(folder.file("Tolvik.ini"));
-    EXPECT_EQ(settings.rememberedCount(), 3);
+    EXPECT_EQ(settings.rememberedCount(), 2);
     EXPECT_EQ(settings.rememberedPath(0), paths[0]);
-    EXPECT_EQ(settings.rememberedPath(1), "/gone/old1.smc");
-    EXPECT_EQ(settings.rememberedPath(2), paths[2]);
-    EXPECT_EQ(settings.rememberedPath(3), "/gone/old3.smc");
+    EXPECT_EQ(settings.rememberedPath(1), paths[2]);
+    EXPECT_EQ(settings.rememberedPath(2), "/gone/old2.smc");
 }
 
-// A first build into a fresh settings file: the count, then the rows in list order; a row whose
-// ROM went missing gets no key. The close that follows the build adds "savelist".
+// A first build into a fresh settings file: the count, then the rows written, in list order. The
+// close that follows the build adds "savelist".
 TEST_F(SaveFaults, RememberedKeysGoInAfterTheCountInRowOrder) {
     const std::vector<std::string> paths = {putRom("b.smc", makeRom(0x10000, 21)),
                                             putRom("a.smc", makeRom(0x10000, 22)),
@@ -137,10 +142,11 @@ TEST_F(SaveFaults, RememberedKeysGoInAfterTheCountInRowOrder) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].icon, fw::MessageIcon::Error);
     EXPECT_EQ(readText(folder.file("Tolvik.ini")),
               "[config]\r\nromdir=" + romFolder().string() +
-                  "\r\nsavelist=1\r\n[romlist]\r\ncount=3\r\n0=" + paths[0] + "\r\n2=" + paths[2] + "\r\n");
+                  "\r\nsavelist=1\r\n[romlist]\r\ncount=2\r\n0=" + paths[0] + "\r\n1=" + paths[2] + "\r\n");
 }
 
 // ROMs cut short after Add: the header's romSize is the body actually written, so the handheld
@@ -160,7 +166,7 @@ TEST_F(SaveFaults, TruncatedRomsCarryTheBodyWritten) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
     ASSERT_TRUE(image);
     ASSERT_EQ(image->count, 3);
@@ -195,8 +201,9 @@ TEST_F(SaveFaults, ARomTooBigForTheImageIsNamedAndNothingIsWritten) {
     expectEarlierFilesKept();
 }
 
-// The image is good, so the build ends as usual; the database keeps what it was (a folder here).
-TEST_F(SaveFaults, UnwritableDatabaseStillEndsWithDone) {
+// The image is good, so the build ends; the database keeps what it was (a folder here), and the
+// end message says it was not written, and why, with the error icon.
+TEST_F(SaveFaults, UnwritableDatabaseIsNamedInTheEndMessage) {
     fs::create_directories(folder.path() / "quorvane.dat");
     writeFile(folder.path() / "quorvane.dat" / "inside", "kept");
     putRom("game.smc", makeRom(0x10000, 19));
@@ -205,7 +212,11 @@ TEST_F(SaveFaults, UnwritableDatabaseStillEndsWithDone) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectOnlyMessage("The image " + imagePath() + " holds 1 of 1 game.\nWritten: game\nThe game database " +
+                          folder.file("quorvane.dat") +
+                          " was not written: it is a folder. The games of this run are not saved in it." +
+                          testing::placeholderLine(folder.file("Tolvik.bin")),
+                      "Tolvik", fw::MessageIcon::Error);
     EXPECT_TRUE(dialog->isEnded());
     const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
     ASSERT_TRUE(image);
@@ -216,8 +227,8 @@ TEST_F(SaveFaults, UnwritableDatabaseStillEndsWithDone) {
 }
 
 // A settings file that cannot be written (a folder of that name): the list is not remembered, the
-// build goes on, and the folder stays as it was.
-TEST_F(SaveFaults, UnwritableSettingsFileStillBuilds) {
+// build goes on, the folder stays as it was, and the end message says so.
+TEST_F(SaveFaults, UnwritableSettingsFileStillBuildsAndIsNamed) {
     fs::create_directories(folder.path() / "Tolvik.ini");
     putRom("game.smc", makeRom(0x10000, 20));
     ASSERT_TRUE(openWindow());
@@ -226,7 +237,12 @@ TEST_F(SaveFaults, UnwritableSettingsFileStillBuilds) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectOnlyMessage("The image " + imagePath() +
+                          " holds 1 of 1 game.\nWritten: game\nThe list was not "
+                          "remembered: the settings file " +
+                          folder.file("Tolvik.ini") + " could not be written (it is a folder)." +
+                          testing::placeholderLine(folder.file("Tolvik.bin")),
+                      "Tolvik", fw::MessageIcon::Error);
     EXPECT_TRUE(dialog->isEnded());
     const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
     ASSERT_TRUE(image);

@@ -58,7 +58,7 @@ TEST_F(SaveFromWindow, WritesImageDatabaseAndRememberedListThenCloses) {
     test::typeText(*dialog, ids::kScale, "50");
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     expectCursorRestoredBeforeLastMessage();
     EXPECT_TRUE(dialog->isEnded());
 
@@ -178,7 +178,7 @@ TEST_F(SaveFromWindow, ANameBeyondAsciiGoesThroughTheDatabaseTheImageAndTheNextS
 
     saveTo(imagePath());  // the click on "Save..." takes the focus: the name is stored first
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     const auto image = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
     ASSERT_TRUE(image);
     ASSERT_EQ(image->count, 1);
@@ -249,7 +249,7 @@ TEST_P(SaveSizeLimit, RefusesAtThirtyTwoMegabytes) {
 
     if (row.builds) {
         saveTo(imagePath());
-        expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+        expectDone();
         EXPECT_TRUE(dialog->isEnded());
         const auto image = walkImage(readBytes(imagePath()), emulatorSize);
         ASSERT_TRUE(image);
@@ -286,7 +286,7 @@ TEST_F(SaveFromWindow, UnwritablePathSaysSoAndWritesNothing) {
     ui.answerMessageBox();
     clickSave();
 
-    expectOnlyMessage("Can't write to " + path + ".", "Tolvik", fw::MessageIcon::Error);
+    expectOnlyMessage("Can't write to " + path + ": no such file or folder.", "Tolvik", fw::MessageIcon::Error);
     expectCursorRestoredBeforeLastMessage();
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_FALSE(fs::exists(path));
@@ -308,7 +308,7 @@ TEST_F(SaveFromWindow, RememberListOffLeavesSettingsFileAlone) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     EXPECT_TRUE(dialog->isEnded());
     EXPECT_TRUE(fs::exists(imagePath()));
     EXPECT_EQ(readText(folder.file("Tolvik.ini")), before);
@@ -338,7 +338,7 @@ TEST_P(SaveEmulatorImage, StartsTheImageAndReplacesAnOldOne) {
 
     saveTo(imagePath());
 
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     const Bytes expected = row.tolvikBin ? row.expected : builtinEmulatorBytes();
     const auto image = walkImage(readBytes(imagePath()), expected.size());
     ASSERT_TRUE(image);

@@ -68,8 +68,8 @@ TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     writeFile(folder.file("cli.dat"), database);
     writeFile(folder.file("quorvane.dat"), database);
 
-    std::string command = cliPath() + " build --output " + quoted(folder.file("cli.gba")) +
-                          " --database " + quoted(folder.file("cli.dat"));
+    std::string command = cliPath() + " build --output " + quoted(folder.file("cli.gba")) + " --database " +
+                          quoted(folder.file("cli.dat"));
     for (const std::string& path : paths) {
         command += " " + quoted(path);
     }
@@ -82,7 +82,7 @@ TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     EXPECT_EQ(dialog->entryAt(3)->headerSize, 0);
     EXPECT_EQ(dialog->entryAt(4)->headerSize, 512);
     saveTo(folder.file("window.gba"));
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
 
     const Bytes fromCli = readBytes(folder.file("cli.gba"));
     ASSERT_TRUE(walkImage(fromCli, builtinEmulatorBytes().size()));

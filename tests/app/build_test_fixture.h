@@ -15,6 +15,7 @@
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
 #include "image/emulator_image.h"
+#include "tests/app/done_message.h"
 #include "tests/common/files.h"
 #include "tests/common/image_walk.h"
 #include "tests/common/reference_crc.h"
@@ -144,6 +145,12 @@ class SaveFixture : public ::testing::Test {
         }
         EXPECT_GE(ui.waitCursorBegins(), 1);
         EXPECT_LT(lastEnd, lastBox) << "the message showed under the wait cursor";
+    }
+
+    // The one message is "Done!", with the placeholder's note when the image holds no emulator.
+    void expectDone() const {
+        const std::string emulator = folder.file("Tolvik.bin");
+        expectOnlyMessage(testing::doneText(emulator), "Tolvik", testing::doneIcon(emulator));
     }
 
     void expectOnlyMessage(const std::string& text, const std::string& caption, fw::MessageIcon icon) const {

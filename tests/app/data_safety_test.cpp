@@ -52,8 +52,14 @@ TEST_P(UnreadableDatabase, IsToldOnceAndLeftAsItIs) {
     addThroughChooser({"game.smc"});
     saveTo(imagePath());
 
-    ASSERT_EQ(ui.messageBoxes().size(), 2u) << "told once, at the start";
-    EXPECT_EQ(ui.messageBoxes()[1].text, "Done!");
+    // Told at the start, and at the end among what was not written.
+    ASSERT_EQ(ui.messageBoxes().size(), 2u);
+    EXPECT_EQ(
+        ui.messageBoxes()[1].text,
+        "The image " + imagePath() + " holds 1 of 1 game.\nWritten: game\nThe game database " + database +
+            " was not written, as it could not be read at the start: the games of this run are not saved in "
+            "it." +
+            testing::placeholderLine(folder.file("Tolvik.bin")));
     EXPECT_TRUE(fs::exists(imagePath()));
     if (c.bytes == "fifo") {
         EXPECT_TRUE(fs::is_fifo(database));
@@ -131,6 +137,42 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ChosenOutput,
                                                             "Tolvik.bin", "the emulator image"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The settings file, and the database and Tolvik.bin where they do not exist yet: the build reads
+// or writes each, so an image there would be appended to by the settings, stop every later start
+// ("not 8-bit text") or become the next build's emulator image.
+TEST_F(WindowDataSafety, AnImageIsNotPutWhereTheSettingsTheDatabaseOrTolvikBinGo) {
+    struct Case {
+        const char* chosen;
+        std::string said;  // after "Can't write the image to PATH: "
+    };
+    const std::vector<Case> cases = {
+        {"Tolvik.ini", "it is the same file as the settings file " + folder.file("Tolvik.ini") + "."},
+        {"quorvane.dat", "it would become the game database " + folder.file("quorvane.dat") + "."},
+        {"Tolvik.bin", "it would become the emulator image " + folder.file("Tolvik.bin") + "."},
+    };
+    putRom("game.smc", makeRom(0x10000, 38));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ui.answerMessageBox();  // earlier cases' boxes are counted below from here
+        const std::size_t boxes = ui.messageBoxes().size();
+        ASSERT_TRUE(openWindow());
+        addThroughChooser({"game.smc"});
+        const std::string settings = readText(folder.file("Tolvik.ini"));
+
+        ui.answerSave(folder.file(c.chosen));
+        clickSave();
+
+        ASSERT_EQ(ui.messageBoxes().size(), boxes + 1);
+        EXPECT_EQ(ui.messageBoxes().back().text,
+                  "Can't write the image to " + folder.file(c.chosen) + ": " + c.said);
+        EXPECT_EQ(ui.messageBoxes().back().icon, fw::MessageIcon::Error);
+        EXPECT_FALSE(dialog->isEnded());
+        EXPECT_EQ(readText(folder.file("Tolvik.ini")), settings);
+        EXPECT_FALSE(fs::exists(folder.path() / "quorvane.dat"));
+        EXPECT_FALSE(fs::exists(folder.path() / "Tolvik.bin"));
+    }
+}
+
 // POSIX only: permission bits, a child that gives up root's rights, and FIFOs.
 #ifndef _WIN32
 // As a user without root's rights (the window runs in a child that drops them when the tests run
@@ -149,8 +191,9 @@ TEST_F(WindowDataSafety, AWriteProtectedImageIsNotReplaced) {
         ui.answerSave(imagePath());
         ui.answerMessageBox();
         clickSave();
-        const bool told = ui.messageBoxes().size() == 1 &&
-                          ui.messageBoxes()[0].text == "Can't write to " + imagePath() + ".";
+        const bool told =
+            ui.messageBoxes().size() == 1 &&
+            ui.messageBoxes()[0].text == "Can't write to " + imagePath() + ": permission denied.";
         return !told ? 2 : dialog->isEnded() ? 3 : 0;
     });
     EXPECT_EQ(code, 0) << "2: not told; 3: the window closed; " << testkit::kChildSetupFailed
@@ -175,9 +218,13 @@ TEST_F(WindowDataSafety, ADatabaseTheUserMayNotReadIsToldAndLeftAlone) {
         }
         addThroughChooser({"game.smc"});
         saveTo(imagePath());
-        return ui.messageBoxes().size() == 2 && ui.messageBoxes()[1].text == "Done!" ? 0 : 3;
+        return ui.messageBoxes().size() == 2 &&
+                       ui.messageBoxes()[1].text.find(
+                           "was not written, as it could not be read at the start") != std::string::npos
+                   ? 0
+                   : 3;
     });
-    EXPECT_EQ(code, 0) << "2: not told at the start; 3: not one Done!; " << testkit::kChildSetupFailed
+    EXPECT_EQ(code, 0) << "2: not told at the start; 3: not told at the end; " << testkit::kChildSetupFailed
                        << ": no uid to drop to";
     ::chmod(database.c_str(), 0644);
     EXPECT_EQ(readText(database), "0000ABCD|kept|0|0|0|0|0|0\r\n");
@@ -185,14 +232,18 @@ TEST_F(WindowDataSafety, ADatabaseTheUserMayNotReadIsToldAndLeftAlone) {
 }
 
 // A FIFO opened as a ROM would wait for a writer that never comes, with the window frozen.
-TEST_F(WindowDataSafety, AFifoDroppedAsARomIsNotAddedAndNothingWaits) {
+TEST_F(WindowDataSafety, AFifoDroppedAsARomIsNamedNotAddedAndNothingWaits) {
     putRom("game.smc", makeRom(0x10000, 36));
     const std::string fifo = romPathOf("pipe.smc");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_TRUE(openWindow());
     const auto start = std::chrono::steady_clock::now();
+    ui.answerMessageBox();
     EXPECT_TRUE(test::drop(*dialog, ids::kRomList, {fifo, romPathOf("game.smc")}));
     test::processEvents();
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].text,
+              "This could not be added:\n" + fifo + ": it is not a regular file (a FIFO or a device)");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_EQ(dialog->rowCount(), 1);
     EXPECT_EQ(dialog->entryAt(0)->fileName, "game.smc");
@@ -225,7 +276,7 @@ TEST_F(WindowDataSafety, AUtf8MarkedDatabaseIsReadAndSavedAsUsual) {
     EXPECT_NE(findGameRecord(database, 0xABCD), nullptr) << "the first record is not lost to the mark";
     addThroughChooser({"game.smc"});
     saveTo(imagePath());
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     EXPECT_NE(readText(folder.file("quorvane.dat")).find("0000ABCD|kept|"), std::string::npos);
 }
 

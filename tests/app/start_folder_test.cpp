@@ -115,7 +115,8 @@ TEST(DesktopStart, MakesTheDataFolderAndMovesToTheHomeFolder) {
 TEST(DesktopStart, AFileInTheWayIsReportedAndGivesNoFolder) {
     WorkingFolder folder;
     writeFile(folder.file("data"), "not a folder");
-    const DesktopStart start = prepareDesktopStart(folder.file("data").c_str(), folder.path().string().c_str());
+    const DesktopStart start =
+        prepareDesktopStart(folder.file("data").c_str(), folder.path().string().c_str());
     EXPECT_EQ(start.dataFolder, "");
     EXPECT_NE(start.problem.find(folder.file("data/tolvik-builder")), std::string::npos) << start.problem;
     EXPECT_EQ(readText(folder.file("data")), "not a folder");
@@ -157,7 +158,7 @@ TEST_F(DesktopWindow, KeepsItsFilesInTheDataFolder) {
     EXPECT_EQ(dialog->ListGetText(ids::kRomList, 0), "  Data folder name");
 
     saveTo(imagePath());
-    expectOnlyMessage("Done!", "Tolvik", fw::MessageIcon::None);
+    expectDone();
     ASSERT_EQ(ui.saveCalls().size(), 1u);
     EXPECT_EQ(ui.saveCalls()[0].record.initialDirectory, folder.path().string());
 
@@ -177,7 +178,10 @@ TEST_F(DesktopWindow, RomsGivenFollowTheRememberedList) {
     putRom("given.smc", makeRom(0x10000, 2));
     writeFile(dataFolder / "Tolvik.ini", "[romlist]\r\ncount=1\r\n0=" + remembered + "\r\n");
 
+    ui.answerMessageBox();  // the missing one is named
     ASSERT_TRUE(openWindow({dataFolder.string(), {"roms/given.smc", "roms/missing.smc"}}));
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_NE(ui.messageBoxes()[0].text.find("missing.smc: no such file or folder"), std::string::npos);
     ASSERT_EQ(dialog->rowCount(), 2);
     EXPECT_EQ(dialog->ListGetText(ids::kRomList, 0), "  remembered");
     EXPECT_EQ(dialog->ListGetText(ids::kRomList, 1), "  given");

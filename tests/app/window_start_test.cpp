@@ -52,7 +52,8 @@ TEST_F(WindowStart, WithoutSettingsOrDatabaseShowsAnEmptyUnboundPanel) {
     EXPECT_FALSE(std::filesystem::exists(kDatabaseFileName));
 }
 
-TEST_F(WindowStart, RemembersTheListSkippingWhatCannotBeOpened) {
+// A remembered ROM that is gone is named in one message; the others come back in order.
+TEST_F(WindowStart, RemembersTheListNamingWhatCannotBeOpened) {
     rom("first/b_game.smc", 4096, 1);
     rom("second/a_game.smc", 4096, 2);
     // Present in the working folder, but a value without a folder names no file.
@@ -61,8 +62,12 @@ TEST_F(WindowStart, RemembersTheListSkippingWhatCannotBeOpened) {
                   "\r\n1=" + folderOf("first/gone.smc") + "\r\n2=" + folderOf("second/a_game.smc") +
                   "\r\n3=loose.smc\r\n4=" + folderOf("first/b_game.smc") + "\r\n");
 
+    ui.answerMessageBox();
     BuilderDialog& w = start();
 
+    ASSERT_EQ(ui.messageBoxes().size(), 1u);
+    EXPECT_EQ(ui.messageBoxes()[0].text,
+              "This could not be added:\n" + folderOf("first/gone.smc") + ": no such file or folder");
     ASSERT_EQ(w.rowCount(), 2);
     EXPECT_EQ(w.entryAt(0)->fileName, "b_game.smc");
     EXPECT_EQ(*w.entryAt(0)->directory, folderOf("first"));

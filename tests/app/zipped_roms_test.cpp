@@ -49,7 +49,7 @@ TEST_F(ZippedRoms, AddedByChooserAndDropRememberedReloadedAndSaved) {
 
     saveTo(imagePath());
     ASSERT_EQ(ui.messageBoxes().size(), 1u);
-    EXPECT_EQ(ui.messageBoxes().back().text, "Done!");
+    EXPECT_EQ(ui.messageBoxes().back().text, testing::doneText(folder.file("Tolvik.bin")));
     const Bytes image = readBytes(imagePath());
     const auto walked = walkImage(image, builtinEmulatorBytes().size());
     ASSERT_TRUE(walked);
@@ -71,8 +71,47 @@ TEST_F(ZippedRoms, AddedByChooserAndDropRememberedReloadedAndSaved) {
     ASSERT_TRUE(openWindow());
     ASSERT_EQ(rowNames(), (std::vector<std::string>{"First Game", "Second"}));
     saveTo(imagePath());
-    EXPECT_EQ(ui.messageBoxes().back().text, "Done!");
+    EXPECT_EQ(ui.messageBoxes().back().text, testing::doneText(folder.file("Tolvik.bin")));
     EXPECT_TRUE(readBytes(imagePath()) == image);
+}
+
+// Each row reads its own member back from the archive, by its place there: a member named
+// "../evil.smc" is never looked up as a path (which Windows collapses to the file beside the
+// archive), and two members of one name keep their two bodies, at Save and after a restart.
+TEST_F(ZippedRoms, EachRowIsReadFromItsOwnMemberNeverFromAPathBesideTheArchive) {
+    const Bytes game = makeRom(0x10000, 4);
+    const Bytes evil = makeRom(0x10000, 5);
+    const Bytes first = makeRom(0x10000, 6);
+    const Bytes second = makeRom(0x10000, 7);
+    putRom("evil.smc", evil);  // beside the archive
+    putZip("pack.zip", ZipBuilder()
+                           .deflated("../evil.smc", text(game))
+                           .deflated("Twin.smc", text(first))
+                           .stored("Twin.smc", text(second)));
+
+    ASSERT_TRUE(openWindow());
+    addThroughChooser({"pack.zip"}, /*filter=*/2);
+    ASSERT_EQ(rowNames(), (std::vector<std::string>{"evil", "Twin", "Twin"}));
+    const std::vector<Bytes> bodies = {game, first, second};
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart ? "after a restart" : "as added");
+        fs::remove(imagePath());
+        saveTo(imagePath());
+        EXPECT_EQ(ui.messageBoxes().back().text, testing::doneText(folder.file("Tolvik.bin")));
+        const auto walked = walkImage(readBytes(imagePath()), builtinEmulatorBytes().size());
+        ASSERT_TRUE(walked);
+        ASSERT_EQ(walked->count, 3);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            EXPECT_EQ(walked->blocks[i].body, expectedBody(bodies[i], 0)) << "block " << i;
+            EXPECT_EQ(walked->blocks[i].crc, referenceCrc(bodies[i].data(), bodies[i].size()))
+                << "block " << i;
+        }
+        // The remembered list comes back as the same three members.
+        dialog.reset();
+        database = GameDatabase{};
+        ASSERT_TRUE(openWindow());
+        ASSERT_EQ(rowNames(), (std::vector<std::string>{"evil", "Twin", "Twin"}));
+    }
 }
 
 TEST_F(ZippedRoms, ADamagedArchiveIsToldByNameAndTheRestAdded) {

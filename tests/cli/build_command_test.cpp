@@ -47,7 +47,7 @@ class BuildCommand : public testing::Test {
 TEST_F(BuildCommand, ImageHoldsTheGamesInOrderAndTheDatabaseIsRewritten) {
     const CommandRun run = runCli({"build", "--output", "out.gba", "known.smc", "b_game.smc", "c.smc"}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutPlaceholderNote(run.err), "");
     const uint64_t emulator = builtinEmulatorImage().size();
     const uint64_t size = emulator + 4 + (64 + 0x8000) + (64 + 304) + (64 + 0x10000);
     EXPECT_EQ(run.out, "Wrote 3 games to " + dir.file("out.gba") + " (0 skipped), " + std::to_string(size) +
@@ -170,7 +170,8 @@ TEST_F(BuildCommand, FirstRowGoesThroughThePanelCommit) {
 TEST_F(BuildCommand, MissingRomIsSkippedWithAWarning) {
     const CommandRun run = runCli({"build", "gone.smc", "b_game.smc"}, dir);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "tolvik-cli build: warning: skipping gone.smc: can't open it\n");
+    EXPECT_EQ(withoutPlaceholderNote(run.err),
+              "tolvik-cli build: warning: skipping gone.smc: no such file or folder\n");
     EXPECT_NE(run.out.find("Wrote 1 game to "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("(1 skipped)"), std::string::npos) << run.out;
 }
@@ -185,11 +186,11 @@ TEST_F(BuildCommand, ProgressLineOnlyWhenAskedAndTheImageIsTheSame) {
     const CommandRun withProgress = runCli(loud, dir, true);
     ASSERT_EQ(withoutProgress.status, 0);
     ASSERT_EQ(withProgress.status, 0);
-    EXPECT_EQ(withoutProgress.err, "");
+    EXPECT_EQ(withoutPlaceholderNote(withoutProgress.err), "");
     EXPECT_NE(withProgress.err.find("Reading ROM 3 of 3: c.smc"), std::string::npos) << withProgress.err;
     EXPECT_NE(withProgress.err.find("Writing game 2 of 3: "), std::string::npos) << withProgress.err;
-    EXPECT_EQ(withProgress.err.substr(withProgress.err.size() - 4), "\r\x1b[K")
-        << "the line is cleared at the end";
+    const std::string progress = withoutPlaceholderNote(withProgress.err);
+    EXPECT_EQ(progress.substr(progress.size() - 4), "\r\x1b[K") << "the line is cleared before the note";
     EXPECT_EQ(readFile(dir.file("quiet.gba")), readFile(dir.file("loud.gba")));
     EXPECT_EQ(readFile(dir.file("q.dat")), readFile(dir.file("l.dat")));
 }
@@ -220,8 +221,10 @@ TEST_P(BuildRefusals, WriteNothingAndExitWithOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildRefusals,
     testing::Values(
-        RefusalCase{"NoRom", {}, "no ROM was added; nothing written."},
-        RefusalCase{"NoRomOpens", {"gone.smc"}, "skipping gone.smc"},
+        RefusalCase{"NoRomOpens",
+                    {"gone.smc"},
+                    "skipping gone.smc: no such file or folder\n"
+                    "tolvik-cli build: No ROM was added; nothing was written.\n"},
         RefusalCase{
             "EmulatorFileMissing", {"--emulator", "nope.bin", "b_game.smc"}, "can't open the emulator image"},
         RefusalCase{
@@ -239,7 +242,7 @@ TEST_F(BuildCommand, SizeLimitCountsTheWholeRoundedFile) {
     std::filesystem::resize_file(dir.file("big.smc"), static_cast<std::uintmax_t>(atLimit));
     const CommandRun refused = runCli({"build", "big.smc"}, dir);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "32MB size limit exceeded.\n");
+    EXPECT_EQ(refused.err, "tolvik-cli build: 32MB size limit exceeded.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Tolvik.ds.gba"));
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database);
 
@@ -259,9 +262,9 @@ TEST_F(BuildCommand, DatabasePathThatIsAFolderStillWritesTheImageButFails) {
     const CommandRun run = runCli({"build", "--database", "db", "b_game.smc"}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Wrote 1 game"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("the image was written, but the database could not be written to"),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(withoutPlaceholderNote(run.err), "tolvik-cli build: The game database " + dir.file("db") +
+                                                   " was not written: it is a folder. The games of this run "
+                                                   "are not saved in it.\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tolvik.ds.gba"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "db"));
 }

@@ -55,7 +55,8 @@ TEST_F(BuildFaults, OutputOnAFullDeviceKeepsTheEarlierImage) {
     const CommandRun run = runCli({"build", "--output", "full/out.gba", "game.smc"}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Can't write to " + dir.file("full/out.gba") + ".\n");
+    EXPECT_EQ(run.err,
+              "tolvik-cli build: Can't write to " + dir.file("full/out.gba") + ": the disk is full.\n");
     EXPECT_EQ(readFile(dir.file("full/out.gba")), earlierImage);
     EXPECT_EQ(device.names(), std::vector<std::string>{"out.gba"}) << "no temporary file is left behind";
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database);
@@ -70,7 +71,8 @@ TEST_F(BuildFaults, OutputInAReadOnlyFolderKeepsTheEarlierImage) {
     ASSERT_TRUE(device.remountReadOnly());
     const CommandRun run = runCli({"build", "--output", "ro/out.gba", "game.smc"}, dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Can't write to " + dir.file("ro/out.gba") + ".\n");
+    EXPECT_EQ(run.err,
+              "tolvik-cli build: Can't write to " + dir.file("ro/out.gba") + ": the device is read-only.\n");
     EXPECT_EQ(readFile(dir.file("ro/out.gba")), earlierImage);
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database);
 }
@@ -85,10 +87,10 @@ TEST_F(BuildFaults, DatabaseOnAFullDeviceKeepsItsOldFileAndFails) {
     const CommandRun run = runCli({"build", "--database", "dbdev/quorvane.dat", "game.smc"}, dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Wrote 1 game"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("the image was written, but the database could not be written to " +
-                           dir.file("dbdev/quorvane.dat")),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(withoutPlaceholderNote(run.err),
+              "tolvik-cli build: The game database " + dir.file("dbdev/quorvane.dat") +
+                  " was not written: the disk is full. The games of this run "
+                  "are not saved in it.\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Tolvik.ds.gba"));
     EXPECT_EQ(readFile(dir.file("dbdev/quorvane.dat")), database) << "the old database is whole";
 }

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "catalogue/game_database.h"
-#include "catalogue/rom_entry_maker.h"
 #include "cli_test_support.h"
 #include "image/compilation.h"
+#include "session/add_roms.h"
+#include "session/save_session.h"
 #include "tests/common/child_process.h"
 #include "tests/common/zip_builder.h"
 
@@ -113,12 +114,15 @@ TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
         }
         return runCli(args, dir);
     };
-    const auto onceEach = [&](ReadWatch& watch) {
+    // `archiveTimes`: an archive that may not stay open from its listing to its members' blocks
+    // is opened and read twice, as its members are never inflated ahead of their blocks.
+    const auto onceEach = [&](ReadWatch& watch, int archiveTimes) {
         const std::map<std::string, int> opens = watch.opensSoFar();
         const std::map<std::string, int> reads = watch.readsSoFar();
         for (const std::string& name : names) {
-            EXPECT_EQ(opens.contains(name) ? opens.at(name) : 0, 1) << name << " opened";
-            EXPECT_EQ(reads.contains(name) ? reads.at(name) : 0, 1) << name << " read";
+            const int times = name == "set.zip" ? archiveTimes : 1;
+            EXPECT_EQ(opens.contains(name) ? opens.at(name) : 0, times) << name << " opened";
+            EXPECT_EQ(reads.contains(name) ? reads.at(name) : 0, times) << name << " read";
         }
     };
     {
@@ -127,7 +131,7 @@ TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
         const CommandRun run = build("out.gba");
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_NE(run.out.find("Wrote 6 games"), std::string::npos) << run.out;
-        onceEach(watch);
+        onceEach(watch, 1);
     }
     {
         // So few files may be open that every ROM is read as it is measured and held.
@@ -140,25 +144,25 @@ TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
             },
             [&] { return build("held.gba").status; });
         ASSERT_EQ(code, 0);
-        onceEach(watch);
+        onceEach(watch, 2);
         EXPECT_TRUE(readFile(dir.file("held.gba")) == readFile(dir.file("out.gba")));
     }
 
     // The image is the one the window writes from the same list: each entry made when its ROM is
     // added, each block read again at Save.
-    std::vector<RomEntry> entries;
-    for (const std::string name : {"plain.smc", "headered.smc", "overdump.sfc", "odd.fig", "set.zip"}) {
-        for (MadeEntry& made :
-             makeRomEntries(database, std::make_shared<const std::string>(dir.file("roms")), name).entries) {
-            entries.push_back(std::move(made.entry));
-        }
+    std::vector<AddItem> items;
+    for (const std::string& name : names) {
+        items.push_back(AddItem::chosen(std::make_shared<const std::string>(dir.file("roms")), name));
     }
-    CompilationRequest request;
-    for (const RomEntry& entry : entries) {
-        request.rows.push_back(&entry);
+    const AddOutcome added = addRoms(database, items);
+    ASSERT_EQ(added.rows.size(), 6u);
+    SaveRequest request;
+    for (const AddedRom& row : added.rows) {
+        request.build.rows.push_back(&row.entry);
     }
-    request.outputPath = dir.file("window.gba");
-    ASSERT_TRUE(writeCompilation(request).ok);
+    request.build.outputPath = dir.file("window.gba");
+    request.estimate = kStartingEstimate;
+    ASSERT_TRUE(saveSession(request).imageWritten);
     EXPECT_TRUE(readFile(dir.file("window.gba")) == readFile(dir.file("out.gba")));
 }
 

@@ -30,6 +30,18 @@ std::string hex8(uint32_t value) {
     return buffer;
 }
 
+std::string withoutPlaceholderNote(const std::string& err) {
+    static const std::string kNote =
+        "tolvik-cli build: warning: The image holds no emulator, only a placeholder: ";
+    std::string rest = err;
+    const std::size_t at = rest.find(kNote);
+    if (at != std::string::npos) {
+        const std::size_t end = rest.find('\n', at);
+        rest.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    return rest;
+}
+
 CommandRun runCli(const std::vector<std::string>& args, const TempFolder& dir, bool progress) {
     std::ostringstream out, err;
     CliContext context{out, err, dir.path().string(), progress};

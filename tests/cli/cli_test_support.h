@@ -48,6 +48,10 @@ struct CommandRun {
     std::string err;
 };
 
+// What a build that used the built-in placeholder prints on stderr besides, for tests that look at
+// everything else: `err` without its line "tolvik-cli build: warning: The image holds no emulator...".
+std::string withoutPlaceholderNote(const std::string& err);
+
 // Runs "tolvik-cli ARGS..." in-process with `dir` as the current folder.
 CommandRun runCli(const std::vector<std::string>& args, const TempFolder& dir, bool progress = false);
 

@@ -117,6 +117,34 @@ INSTANTIATE_TEST_SUITE_P(
                        inputsUntouched(d);
                        EXPECT_EQ(readFile(d.file("Tolvik.bin")), kEmulator);
                    }},
+        // Not there yet, the database and Tolvik.bin are still the build's: an image written in
+        // their place would stop every later command ("not 8-bit text") or become the emulator.
+        SafetyCase{"OutputIsTheDatabaseNotThereYet",
+                   [](const TempFolder& d) { fs::remove(d.path() / "quorvane.dat"); },
+                   {"build", "--output", "quorvane.dat", "a.smc"},
+                   1,
+                   {"Can't write the image to DIR/quorvane.dat: it would become the game database "
+                    "DIR/./quorvane.dat."},
+                   [](const TempFolder& d) { EXPECT_FALSE(fs::exists(d.path() / "quorvane.dat")); }},
+        SafetyCase{
+            "OutputIsTheEmulatorImageNotThereYet",
+            [](const TempFolder& d) { fs::remove(d.path() / "Tolvik.bin"); },
+            {"build", "--output", "Tolvik.bin", "a.smc"},
+            1,
+            {"Can't write the image to DIR/Tolvik.bin: it would become the emulator image DIR/./Tolvik.bin."},
+            [](const TempFolder& d) {
+                EXPECT_FALSE(fs::exists(d.path() / "Tolvik.bin"));
+                EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
+            }},
+        SafetyCase{"OutputIsTheDatabaseNotThereYetThroughALink",
+                   [](const TempFolder& d) {
+                       fs::remove(d.path() / "quorvane.dat");
+                       fs::create_symlink("../quorvane.dat", d.path() / "sub/db-link");
+                   },
+                   {"build", "--output", "sub/db-link", "a.smc"},
+                   1,
+                   {"it would become the game database"},
+                   [](const TempFolder& d) { EXPECT_FALSE(fs::exists(d.path() / "quorvane.dat")); }},
         SafetyCase{"OutputIsANamedEmulatorImageThroughALink",
                    [](const TempFolder& d) { fs::create_symlink("../Tolvik.bin", d.path() / "sub/emu"); },
                    {"build", "--emulator", "Tolvik.bin", "--output", "sub/emu", "a.smc"},
@@ -160,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempFolder& d) { fifo(d, "out.gba"); },
                    {"build", "--output", "out.gba", "a.smc"},
                    1,
-                   {"Can't write to DIR/out.gba."},
+                   {"tolvik-cli build: Can't write to DIR/out.gba: it is not a regular file (a FIFO or a device)."},
                    [](const TempFolder& d) {
                        EXPECT_TRUE(fs::is_fifo(d.path() / "out.gba"));
                        EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
@@ -169,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const TempFolder& d) { fifo(d, "pipe.smc"); },
                    {"build", "--output", "out.gba", "pipe.smc", "a.smc"},
                    0,
-                   {"skipping pipe.smc"},
+                   {"skipping pipe.smc: it is not a regular file (a FIFO or a device)"},
                    [](const TempFolder& d) { EXPECT_TRUE(fs::exists(d.path() / "out.gba")); }},
         SafetyCase{"DatabaseIsAFifo",
                    [](const TempFolder& d) {

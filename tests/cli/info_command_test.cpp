@@ -36,7 +36,7 @@ struct Expected {
     int64_t roundedSize, headerSize, romSize;
     uint32_t crc;
     int64_t flags;
-    bool known;
+    std::string record;  // "database", "earlier" (a ROM above gave it) or "new"
     std::string name;
     bool hasPatch;
     std::vector<std::string> notes = {};
@@ -47,25 +47,26 @@ const std::string kNoHeader = "no valid internal header";
 TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
     const uint32_t freshCrc = referenceCrc(romBody(fresh));
     const std::vector<Expected> expected{
-        {"known.smc", 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, true, "Known Game", true},
-        {"new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, false, "new game", false},
-        {"Headered.smc", 0x10200, 512, 0x10000, freshCrc, 0x01, false, "Headered", false},
-        {"empty.smc", 0, 0, 0, 0, 0, false, "empty", false, {kNoHeader}},
-        {"odd size.bin", 304, 0, 304, referenceCrc(makeRom(odd)), 0, false, "odd size", false, {kNoHeader}},
+        {"known.smc", 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, "database", "Known Game",
+         true},
+        {"new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, "new", "new game", false},
+        // The same body behind a copier header: the record the ROM above made, as a build takes it.
+        {"Headered.smc", 0x10200, 512, 0x10000, freshCrc, 0x01, "earlier", "new game", false},
+        {"empty.smc", 0, 0, 0, 0, 0, "new", "empty", false, {kNoHeader}},
+        {"odd size.bin", 304, 0, 304, referenceCrc(makeRom(odd)), 0, "new", "odd size", false, {kNoHeader}},
         {"overdump.sfc",
          0x102BC,
          0,
          0x102BC,
          referenceCrc(makeRom(overdump)),
          0x01,
-         false,
+         "new",
          "overdump",
          false,
          {"header by internal header, not by size"}},
-        // Judged against the file alone: the first copy's new record does not make this one known.
-        {"./new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, false, "new game", false},
-        {dir.file("known.smc"), 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, true, "Known Game",
-         true},
+        {"./new_game.smc", 0x10000, 0, 0x10000, freshCrc, 0x01, "earlier", "new game", false},
+        {dir.file("known.smc"), 0x10000, 0, 0x10000, referenceCrc(romBody(known)), 0x15, "database",
+         "Known Game", true},
     };
     std::vector<std::string> args{"info", "--json"};
     for (const Expected& e : expected) {
@@ -78,8 +79,8 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
     ASSERT_TRUE(json) << run.out;
     ASSERT_EQ(json->kind, Json::Kind::Array);
     ASSERT_EQ(json->items.size(), expected.size());
-    const std::vector<std::string> keys{"path",  "roundedSize", "headerSize", "romSize",  "crc",
-                                        "flags", "known",       "name",       "hasPatch", "notes"};
+    const std::vector<std::string> keys{"path",  "roundedSize", "headerSize", "romSize",  "crc",  "flags",
+                                        "known", "record",      "name",       "hasPatch", "notes"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Json& rom = (*json)[i];
         const Expected& e = expected[i];
@@ -92,7 +93,8 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
         EXPECT_EQ(rom["crc"].text, hex8(e.crc));
         EXPECT_EQ(rom["flags"].integer(), e.flags);
         EXPECT_EQ(rom["known"].kind, Json::Kind::Bool);
-        EXPECT_EQ(rom["known"].boolean, e.known);
+        EXPECT_EQ(rom["known"].boolean, e.record == "database");
+        EXPECT_EQ(rom["record"].text, e.record);
         EXPECT_EQ(rom["name"].text, e.name);
         EXPECT_EQ(rom["hasPatch"].boolean, e.hasPatch);
         ASSERT_EQ(rom["notes"].kind, Json::Kind::Array);
@@ -105,12 +107,15 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
     EXPECT_EQ(readFile(dir.file("quorvane.dat")), database) << "info changes no file";
 }
 
-TEST_F(InfoCommand, RomThatCannotBeOpenedIsNamedAndLeftOut) {
+TEST_F(InfoCommand, RomThatCannotBeOpenedIsNamedWithTheReasonAndLeftOut) {
     std::filesystem::create_directory(dir.path() / "folder.smc");
+    writeFile(dir.file("folder.smc/readme.txt"), "no game");
     const CommandRun run = runCli({"info", "--json", "missing.smc", "known.smc", "folder.smc"}, dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("missing.smc"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("folder.smc"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              testkit::native("tolvik-cli info: can't read missing.smc: no such file or folder\n"
+                              "tolvik-cli info: can't read folder.smc/readme.txt: not a SNES ROM or zip "
+                              "archive by its name\n"));
     auto json = parseJson(run.out);
     ASSERT_TRUE(json) << run.out;
     ASSERT_EQ(json->items.size(), 1u);

@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "OptionOfAnotherCommand", {"inspect", "--database", "d", "x.gba"}, "unknown option --database"},
         UsageCase{"InfoWithoutRom", {"info"}, "no ROM given"},
+        UsageCase{"BuildWithoutRom", {"build"}, "tolvik-cli build: no ROM given"},
+        UsageCase{
+            "BuildWithOptionsButNoRom", {"build", "--output", "x.gba"}, "tolvik-cli build: no ROM given"},
         UsageCase{"InspectWithoutImage", {"inspect", "--json"}, "no image given"},
         UsageCase{"InspectTwoImages", {"inspect", "a.gba", "b.gba"}, "give one image"},
         UsageCase{"InspectBothEmulatorOptions",

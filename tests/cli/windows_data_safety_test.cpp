@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"build", "a.smc"},
                    1,
-                   {"Can't write to ./Tolvik.ds.gba."},
+                   {"tolvik-cli build: Can't write to ./Tolvik.ds.gba: permission denied."},
                    [](const TempFolder& d) {
                        inputsUntouched(d);
                        EXPECT_EQ(readFile(d.file("Tolvik.ds.gba")), kOldImage);
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                    noSetup,
                    {"build", "--output", "CON", "a.smc"},
                    kEitherStatus,
-                   {"Can't write to CON."},
+                   {"tolvik-cli build: Can't write to CON: it is not a regular file (a FIFO or a device)."},
                    [](const TempFolder& d) { onlyInputs(d); }},
         // Device names as inputs: refused at once, without a read.
         SafetyCase{"RomsThatAreDevices",

@@ -90,7 +90,7 @@ TEST(CompilationFailure, AnOutputFolderThatDoesNotExistWritesNothingAnywhere) {
     const CompilationResult result = writeCompilation(r);
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_EQ(result.message, "Can't write to " + output + ": no such file or folder.");
     EXPECT_EQ(announced, 0);
     EXPECT_TRUE(result.rowsWritten.empty());
     EXPECT_FALSE(std::filesystem::exists(temp.file("no-such-folder")));
@@ -187,7 +187,7 @@ TEST(CompilationFailure, AFullDeviceFailsTheBuildAndKeepsThePreviousImage) {
     const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_EQ(result.message, "Can't write to " + output + ": the disk is full.");
     EXPECT_EQ(readBytes(output), previous);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.file("small")), {}), 1);
 }
@@ -207,7 +207,7 @@ TEST(CompilationFailure, AReadOnlyFolderFailsBeforeAnythingIsWritten) {
     const CompilationResult result = writeCompilation(requestFor(entries, output, ""));
 
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Can't write to " + output + ".");
+    EXPECT_EQ(result.message, "Can't write to " + output + ": the device is read-only.");
     EXPECT_TRUE(result.rowsWritten.empty());
     EXPECT_EQ(readBytes(output), previous);
 }

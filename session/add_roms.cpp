@@ -1,0 +1,408 @@
+#include "session/add_roms.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "catalogue/archive_file.h"
+#include "catalogue/rom_entry_maker.h"
+#include "catalogue/rom_identification.h"
+#include "catalogue/zip_archive.h"
+#include "platform/file_error.h"
+#include "platform/file_system.h"
+#include "platform/path_text.h"
+#include "session/rom_source.h"
+
+namespace tolvik {
+
+AddItem AddItem::chosen(std::shared_ptr<const std::string> directory, std::string fileName) {
+    AddItem item;
+    item.directory = std::move(directory);
+    item.fileName = std::move(fileName);
+    return item;
+}
+
+AddItem AddItem::remembered(std::string storedText) {
+    AddItem item;
+    item.fileName = std::move(storedText);
+    item.stored = true;
+    return item;
+}
+
+namespace {
+
+// One file or archive to read, found from the items before anything is read.
+struct Candidate {
+    enum class Kind { Rom, Archive, StoredMember };
+    Kind kind = Kind::Rom;
+    std::shared_ptr<const std::string> directory;
+    std::string fileName;
+    std::string path;
+    std::string shown;
+    std::string memberName;  // StoredMember: the name to find, and which of that name
+    std::size_t occurrence = 0;
+    std::string shownArchive;  // StoredMember: the archive as messages name it
+};
+
+struct Finder {
+    std::vector<Candidate> candidates;
+    std::vector<std::string>& refusals;
+    std::map<std::pair<std::string, std::string>, std::size_t> storedSeen;
+
+    void refuse(const std::string& shown, std::string_view why) {
+        refusals.push_back(shown + ": " + std::string(why));
+    }
+
+    void file(std::shared_ptr<const std::string> directory, std::string fileName, std::string path,
+              std::string shown) {
+        Candidate candidate;
+        candidate.kind = hasZipExtension(fileName) ? Candidate::Kind::Archive : Candidate::Kind::Rom;
+        candidate.directory = std::move(directory);
+        candidate.fileName = std::move(fileName);
+        candidate.path = std::move(path);
+        candidate.shown = std::move(shown);
+        candidates.push_back(std::move(candidate));
+    }
+
+    // A path the user gave, whatever it names.
+    void given(const std::shared_ptr<const std::string>& directory, const std::string& fileName,
+               const std::string& shownAs) {
+        std::string path = joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName);
+        std::string shown = shownAs.empty() ? path : shownAs;
+        const auto info = queryFile(path);
+        if (!info) {
+            refuse(shown, describeLastFileError());
+        } else if (info->kind == FileKind::Missing) {
+            // No file of that name: it may be a member named as the list stores it, ARCHIVE/MEMBER.
+            if (!member(path, shown)) {
+                refuse(shown, describeFileError(FileError::NotFound));
+            }
+        } else if (info->kind == FileKind::Folder) {
+            folder(path, shown);
+        } else {
+            // Not only a regular file: what else it is (a FIFO, a device, a file another program
+            // holds where that hides its kind) the open tells, with the cause.
+            file(directory, fileName, std::move(path), std::move(shown));
+        }
+    }
+
+    void folder(const std::string& path, const std::string& shown) {
+        std::vector<std::string> names = folderNames(path);
+        std::sort(names.begin(), names.end());  // byte order: char_traits<char> compares unsigned
+        const auto directory = std::make_shared<const std::string>(path);
+        std::vector<std::string> subfolders;
+        for (const std::string& name : names) {
+            const std::string child = joinPath(path, name);
+            const std::string childShown = joinPath(shown, name);
+            const auto info = queryFile(child);
+            if (!info) {
+                refuse(childShown, describeLastFileError());
+            } else if (info->kind == FileKind::Folder) {
+                if (isSymbolicLink(child)) {
+                    refuse(childShown, "a link to a folder, which is not followed");
+                } else {
+                    subfolders.push_back(name);
+                }
+            } else if (info->kind == FileKind::Missing) {
+                refuse(childShown, describeFileError(FileError::NotFound));
+            } else if (info->kind == FileKind::Other) {
+                refuse(childShown, describeFileError(FileError::NotAFile));
+            } else if (hasRomExtension(name) || hasZipExtension(name)) {
+                file(directory, name, child, childShown);
+            } else {
+                refuse(childShown, "not a SNES ROM or zip archive by its name");
+            }
+        }
+        for (const std::string& name : subfolders) {
+            folder(joinPath(path, name), joinPath(shown, name));
+        }
+    }
+
+    // A text of the form ARCHIVE/MEMBER, taken apart once; false for any other.
+    bool member(const std::string& text, const std::string& shown) {
+        auto member = splitStoredText(text);
+        if (!member) {
+            return false;
+        }
+        Candidate candidate;
+        candidate.kind = Candidate::Kind::StoredMember;
+        candidate.directory = std::make_shared<const std::string>(member->archive);
+        candidate.path = member->archive;
+        candidate.shown = shown;
+        // The shown text ends in the member's part as the path does.
+        const std::size_t memberPart = text.size() - member->archive.size();
+        candidate.shownArchive =
+            shown.size() > memberPart ? shown.substr(0, shown.size() - memberPart) : member->archive;
+        candidate.occurrence = storedSeen[{member->archive, member->memberName}]++;
+        candidate.memberName = std::move(member->memberName);
+        candidates.push_back(std::move(candidate));
+        return true;
+    }
+
+    void stored(const std::string& text) {
+        if (member(text, text)) {
+            return;
+        }
+        // A value without a separator, or ending in one, names no file. Each value gets its own
+        // directory string.
+        const std::size_t separator = lastSeparator(text);
+        if (separator == std::string::npos || separator + 1 == text.size()) {
+            return;
+        }
+        given(std::make_shared<const std::string>(text.substr(0, separator)), text.substr(separator + 1),
+              text);
+    }
+};
+
+// A message of the archive layer, which names the archive by its path, naming it as shown.
+std::string renamed(std::string message, const std::string& path, const std::string& shown) {
+    if (message.compare(0, path.size(), path) == 0) {
+        message.replace(0, path.size(), shown);
+    }
+    return message;
+}
+
+RecordOrigin originOf(const MadeEntry& made, NewGames& newGames) {
+    if (!made.known) {
+        newGames.insert(made.entry.record.crc);
+        return RecordOrigin::New;
+    }
+    return newGames.contains(made.entry.record.crc) ? RecordOrigin::EarlierRow : RecordOrigin::Database;
+}
+
+class Adder {
+  public:
+    Adder(GameDatabase& database, const AddOptions& options, AddOutcome& outcome)
+        : database_(database), options_(options), outcome_(outcome) {}
+
+    void add(const Candidate& candidate) {
+        switch (candidate.kind) {
+            case Candidate::Kind::Rom:
+                rom(candidate);
+                break;
+            case Candidate::Kind::Archive:
+                archive(candidate);
+                break;
+            case Candidate::Kind::StoredMember:
+                storedMember(candidate);
+                break;
+        }
+    }
+
+  private:
+    void refuse(std::string message) { outcome_.refusals.push_back(std::move(message)); }
+
+    void push(MadeEntry made, std::string shown) {
+        AddedRom row;
+        row.origin = originOf(made, newGames_);
+        row.roundedSize = made.roundedSize;
+        row.entry = std::move(made.entry);
+        row.shown = std::move(shown);
+        outcome_.rows.push_back(std::move(row));
+    }
+
+    AddedRom& planned(const std::shared_ptr<const std::string>& directory, std::string fileName, int64_t size,
+                      std::optional<ArchiveMemberRef> member, std::string shown) {
+        AddedRom row;
+        row.entry.directory = directory;
+        row.entry.fileName = std::move(fileName);
+        row.entry.member = std::move(member);
+        row.roundedSize = size;
+        row.inspected = false;
+        row.shown = std::move(shown);
+        return outcome_.rows.emplace_back(std::move(row));
+    }
+
+    bool mayKeepOpen() {
+        if (keptOpen_ >= options_.keepOpen) {
+            return false;
+        }
+        ++keptOpen_;
+        return true;
+    }
+
+    // The file stays open for its block while the budget lets it; else it is read now and held
+    // while there is room, so its block needs no second open either.
+    void keep(AddedRom& row, InputFile& file, uint64_t size) {
+        auto measured = std::make_shared<MeasuredRom>();
+        measured->size = size;
+        if (mayKeepOpen()) {
+            measured->file = std::move(file);
+        } else if (held_ + row.roundedSize <= options_.holdUpTo) {
+            std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+            // A file that fails to read now is read again for its block, as one that was not held.
+            const auto got =
+                bytes.empty() ? std::optional<std::size_t>(0) : file.readAt(0, bytes.data(), bytes.size());
+            if (!got) {
+                return;
+            }
+            bytes.resize(*got);  // as much as a file that shrank meanwhile still holds
+            held_ += row.roundedSize;
+            measured->held = true;
+            measured->bytes = std::move(bytes);
+        } else {
+            return;
+        }
+        row.measured = std::move(measured);
+    }
+
+    void rom(const Candidate& candidate) {
+        FileInfo info;
+        InputFile file = openRegularFile(candidate.path, &info);
+        if (!file) {
+            refuse(candidate.shown + ": " + std::string(describeLastFileError()));
+            return;
+        }
+        if (!options_.inspect) {
+            AddedRom& row = planned(candidate.directory, candidate.fileName, roundedSize(info.size),
+                                    std::nullopt, candidate.shown);
+            row.identity = info.identity;
+            keep(row, file, info.size);
+            return;
+        }
+        push(entryFromInspection(database_, candidate.directory, candidate.fileName,
+                                 inspectRom(file, info.size)),
+             candidate.shown);
+    }
+
+    static const std::string& archiveShown(const Candidate& candidate) {
+        return candidate.kind == Candidate::Kind::StoredMember ? candidate.shownArchive : candidate.shown;
+    }
+
+    bool open(ArchiveFile& archive, const Candidate& candidate) {
+        if (!archive.open(candidate.path)) {
+            refuse(renamed(archive.error(), candidate.path, archiveShown(candidate)));
+            return false;
+        }
+        return true;
+    }
+
+    // One member: inflated alone and let go before the next, or only measured (its archive kept
+    // open for its block when `kept` is given).
+    void member(const ArchiveFile& archive, const Candidate& candidate,
+                const std::shared_ptr<const std::string>& folder, const ArchiveMemberRef& ref,
+                std::string shown, const std::shared_ptr<const ArchiveFile>& kept = nullptr) {
+        const ZipMember& zipped = archive.listing().members[ref.index];
+        // The member's folders are joined like a path's, so the stored text reads back as it was.
+        std::string fileName = zipped.name;
+        std::replace(fileName.begin(), fileName.end(), '/', kPathSeparator);
+        if (!options_.inspect) {
+            if (std::string problem = zipMemberProblem(zipped); !problem.empty()) {
+                refuse(archiveShown(candidate) + ": " + problem);
+                return;
+            }
+            AddedRom& row =
+                planned(folder, std::move(fileName), roundedSize(zipped.size), ref, std::move(shown));
+            if (kept) {
+                row.measured = std::make_shared<MeasuredRom>();
+                row.measured->archive = kept;
+            }
+            return;
+        }
+        ZipData data = archive.read(zipped);
+        if (!data.ok) {
+            refuse(renamed(std::move(data.error), candidate.path, archiveShown(candidate)));
+            return;
+        }
+        MadeEntry made = entryFromInspection(database_, folder, fileName, inspectRomBytes(data.bytes));
+        made.entry.member = ref;
+        push(std::move(made), std::move(shown));
+    }
+
+    // A sizes-only add keeps the archive open for its members' blocks while the budget lets it.
+    std::shared_ptr<ArchiveFile> openArchive(const Candidate& candidate) {
+        auto archive = std::make_shared<ArchiveFile>();
+        if (!open(*archive, candidate)) {
+            return nullptr;
+        }
+        return archive;
+    }
+
+    std::shared_ptr<const ArchiveFile> keptArchive(const std::shared_ptr<ArchiveFile>& archive) {
+        return !options_.inspect && mayKeepOpen() ? archive : nullptr;
+    }
+
+    void archive(const Candidate& candidate) {
+        const std::shared_ptr<ArchiveFile> opened = openArchive(candidate);
+        if (!opened) {
+            return;
+        }
+        const ArchiveFile& archive = *opened;
+        const std::vector<const ZipMember*> roms = romMembers(archive.listing());
+        if (roms.empty()) {
+            refuse(candidate.shown + ": holds no SNES ROM (.smc, .sfc, .swc or .fig)");
+            return;
+        }
+        const auto folder = std::make_shared<const std::string>(candidate.path);
+        const ZipMember* first = archive.listing().members.data();
+        const auto kept = keptArchive(opened);
+        for (const ZipMember* zipped : roms) {
+            const ArchiveMemberRef ref{static_cast<std::size_t>(zipped - first), zipped->name};
+            std::string shownName = zipped->name;
+            std::replace(shownName.begin(), shownName.end(), '/', kPathSeparator);
+            member(archive, candidate, folder, ref, joinPath(candidate.shown, shownName), kept);
+        }
+    }
+
+    void storedMember(const Candidate& candidate) {
+        const std::shared_ptr<ArchiveFile> opened = openArchive(candidate);
+        if (!opened) {
+            return;
+        }
+        const auto ref = findStoredMember(opened->listing(), candidate.memberName, candidate.occurrence);
+        if (!ref) {
+            refuse(candidate.shownArchive + ": holds no \"" + candidate.memberName + "\"");
+            return;
+        }
+        member(*opened, candidate, candidate.directory, *ref, candidate.shown, keptArchive(opened));
+    }
+
+    GameDatabase& database_;
+    const AddOptions& options_;
+    AddOutcome& outcome_;
+    NewGames newGames_;
+    std::size_t keptOpen_ = 0;
+    int64_t held_ = 0;
+};
+
+}  // namespace
+
+AddOutcome addRoms(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options) {
+    AddOutcome outcome;
+    Finder finder{{}, outcome.refusals, {}};
+    for (const AddItem& item : items) {
+        if (item.stored) {
+            finder.stored(item.fileName);
+        } else {
+            finder.given(item.directory, item.fileName, item.shownAs);
+        }
+    }
+    Adder adder(database, options, outcome);
+    const int total = static_cast<int>(finder.candidates.size());
+    for (int i = 0; i < total; ++i) {
+        const Candidate& candidate = finder.candidates[static_cast<std::size_t>(i)];
+        const std::string& name =
+            candidate.kind == Candidate::Kind::StoredMember ? candidate.memberName : candidate.fileName;
+        if (options.progress && !options.progress(i, total, name)) {
+            outcome.stopped = true;
+            break;
+        }
+        adder.add(candidate);
+    }
+    return outcome;
+}
+
+AddedRom inspectAddedRom(GameDatabase& database, const AddedRom& planned, std::span<const uint8_t> rom,
+                         NewGames& newGames) {
+    MadeEntry made =
+        entryFromInspection(database, planned.entry.directory, planned.entry.fileName, inspectRomBytes(rom));
+    made.entry.member = planned.entry.member;
+    AddedRom row;
+    row.origin = originOf(made, newGames);
+    row.roundedSize = made.roundedSize;
+    row.entry = std::move(made.entry);
+    row.shown = planned.shown;
+    return row;
+}
+
+}  // namespace tolvik
