@@ -189,10 +189,14 @@ std::string placeholderNote(const SaveResult& result) {
            result.emulatorImagePath + " (beside the game database) and save again.";
 }
 
+std::string leftOutText(const SkippedRow& row) {
+    return row.name + " was left out: " + row.reason + ".";
+}
+
 std::vector<std::string> saveProblems(const SaveResult& result) {
     std::vector<std::string> problems;
     for (const SkippedRow& row : result.skipped) {
-        problems.push_back(row.name + " was left out: " + row.reason + ".");
+        problems.push_back(leftOutText(row));
     }
     for (const std::string* problem : {&result.databaseProblem, &result.listProblem}) {
         if (!problem->empty()) {

@@ -75,6 +75,8 @@ SaveResult saveSession(const SaveRequest& request);
 std::string endMessage(const SaveResult& result);
 // The note on an image that holds no emulator: where to put Tolvik.bin.
 std::string placeholderNote(const SaveResult& result);
+// "NAME was left out: PATH: why."
+std::string leftOutText(const SkippedRow& row);
 // The problems alone, one sentence each: skipped rows, then the database, then the list.
 std::vector<std::string> saveProblems(const SaveResult& result);
 

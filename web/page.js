@@ -605,11 +605,9 @@ async function save() {
     state.loadedDatabase = saved.database;
   }
   if (result.databaseProblem) {
-    lines.push(`${result.databaseProblem}. The games of this run were not saved to it.`);
+    lines.push(result.databaseProblem);
   }
-  if (result.skipped > 0) {
-    lines.push(`${result.skipped} of the games could not be read and were left out.`);
-  }
+  lines.push(...result.skippedReasons);
   const done = lines.length === 0 ? 'Done!' : 'The image was written.';
   if (changedMeanwhile && databaseWritten) {
     lines.push(`${DATABASE} had changed since it was read; the games of this run were merged into it.`);

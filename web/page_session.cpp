@@ -19,15 +19,16 @@
 
 #include "catalogue/crc32.h"
 #include "catalogue/game_database.h"
-#include "catalogue/rom_entry_maker.h"
 #include "catalogue/rom_identification.h"
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "session/add_roms.h"
 #include "session/extract.h"
 #include "session/list_model.h"
 #include "session/panel_fields.h"
+#include "session/save_session.h"
 
 namespace tolvik::web {
 namespace {
@@ -102,20 +103,21 @@ class PageSession {
     // Adds the files in this order: each a ROM or a zip archive, given as its folder and name.
     // The refusals, each "PATH: why".
     val add(const val& items) {
-        std::vector<ListRow> rows;
-        std::vector<std::string> refusals;
+        std::vector<AddItem> chosen;
         const int count = items["length"].as<int>();
         for (int i = 0; i < count; ++i) {
             auto directory = std::make_shared<const std::string>(items[i]["directory"].as<std::string>());
-            MadeEntries made = makeRomEntries(database_, directory, items[i]["name"].as<std::string>());
-            refusals.insert(refusals.end(), std::make_move_iterator(made.refusals.begin()),
-                            std::make_move_iterator(made.refusals.end()));
-            for (MadeEntry& entry : made.entries) {
-                rows.push_back({std::move(entry.entry), entry.roundedSize});
-            }
+            chosen.push_back(AddItem::chosen(std::move(directory), items[i]["name"].as<std::string>()));
+        }
+        // The session's add, as the window and tolvik-cli make it.
+        AddOutcome added = addRoms(database_, chosen);
+        std::vector<ListRow> rows;
+        rows.reserve(added.rows.size());
+        for (AddedRom& row : added.rows) {
+            rows.push_back({std::move(row.entry), row.roundedSize});
         }
         list_->append(std::move(rows));
-        return arrayOf(refusals);
+        return arrayOf(added.refusals);
     }
 
     // Everything the page shows of the list and the panel.
@@ -165,35 +167,34 @@ class PageSession {
             return result;
         }
         list_->commit(fieldsFrom(fields));
-        CompilationRequest request;
-        request.rows = list_->entries();
-        request.outputPath = kOutput;
-        request.emulatorImagePath = folderFile(kEmulatorImageFileName);
-        request.databasePath = folderFile(kDatabaseFileName);
+        // The session's save: the image, then the database merged with the folder's file.
+        SaveRequest request;
+        request.build.outputPath = kOutput;
+        request.build.databasePath = folderFile(kDatabaseFileName);
+        request.build.emulatorImagePath = folderFile(kEmulatorImageFileName);
+        request.build.rows = list_->entries();
+        request.estimate = list_->estimate();
+        request.database = &database_;
+        request.asLoaded = &asLoaded_;
+        request.maySaveDatabase = maySaveOver(load_);
         request.durable = false;
-        const CompilationResult written = writeCompilation(request);
-        result.set("ok", written.ok);
-        result.set("message", written.message);
+        const SaveResult saved = saveSession(request);
+        result.set("ok", saved.imageWritten);
+        result.set("message", saved.imageWritten ? endMessage(saved) : saved.imageProblem);
         result.set("output", std::string(kOutput));
-        result.set("games", written.blocksWritten);
-        result.set("skipped", written.rowsSkipped);
-        result.set("placeholder", !written.usedEmulatorFile && builtInIsPlaceholder());
-        if (!written.ok) {
-            return result;
+        result.set("games", static_cast<int>(saved.rowsWritten.size()));
+        result.set("skipped", static_cast<int>(saved.skipped.size()));
+        std::vector<std::string> skipped;
+        for (const SkippedRow& row : saved.skipped) {
+            skipped.push_back(leftOutText(row));
         }
-        std::string databaseProblem;
-        if (maySaveOver(load_)) {
-            const DatabaseSaveResult saved =
-                saveDatabaseMerged(database_, asLoaded_, folderFile(kDatabaseFileName));
-            if (saved.outcome != DatabaseSave::Saved) {
-                databaseProblem = saved.message.empty() ? "the database could not be written" : saved.message;
-            } else {
-                asLoaded_ = snapshotOf(database_);
-            }
-        } else {
-            databaseProblem = describeDatabaseLoad(load_, folderFile(kDatabaseFileName));
+        result.set("skippedReasons", arrayOf(skipped));
+        result.set("placeholder", saved.placeholderEmulator);
+        // A whole sentence, which names the file and why.
+        result.set("databaseProblem", saved.databaseProblem);
+        if (saved.database == SaveStep::Done) {
+            asLoaded_ = snapshotOf(database_);
         }
-        result.set("databaseProblem", databaseProblem);
         return result;
     }
 
