@@ -18,6 +18,7 @@
 #include "session/add_roms.h"
 #include "session/rom_source.h"
 #include "tests/common/files.h"
+#include "tests/common/platform_skips.h"
 #include "tests/common/rom_builder.h"
 #include "tests/common/temp_folder.h"
 #include "tests/common/zip_builder.h"
@@ -272,6 +273,7 @@ TEST(AddRoms, AFolderAddsItsFilesByNameThenItsSubfoldersDepthFirst) {
 #ifndef _WIN32
 // POSIX's own kinds of file: links and FIFOs.
 TEST(AddRoms, AFolderWalkFollowsNoLinkToAFolderAndNamesWhatItLeavesOut) {
+    TOLVIK_SKIP_WITHOUT(Fifos);
     TempFolder folder;
     put(folder, "roms/a.smc", gameRom(0x8000, false, 1));
     put(folder, "elsewhere/b.smc", gameRom(0x8000, false, 2));
