@@ -6,6 +6,7 @@
 
 #include "cli/command_support.h"
 #include "cli/json_text.h"
+#include "platform/file_error.h"
 #include "platform/path_text.h"
 #include "platform/utf8_text.h"
 #include "session/extract.h"
@@ -54,22 +55,31 @@ std::string plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// What went wrong after some of the files were written, or none; an empty text when all went well.
+// A file that could not be written, and a database that could not be saved: what was written
+// and what was not, each with the system's cause.
 void reportFailures(CliContext& context, const ExtractResult& result) {
     const std::string prefix = "tolvik-cli extract: ";
     if (result.stop == ExtractStop::File) {
-        context.err << prefix << "can't write " << result.failedPath << ": " << result.cause
-                    << "; stopped after " << plural(result.files.size(), "game", "games") << " of "
-                    << result.gameCount << ".\n";
+        context.err << prefix << "can't write " << result.failedPath << ": " << result.cause;
+        if (result.files.empty()) {
+            context.err << "; nothing extracted.\n";
+        } else {
+            context.err << "; stopped after " << result.files.size() << " of "
+                        << plural(result.gameCount, "game", "games") << ", whose files are listed.\n";
+        }
     }
     if (!result.databaseTried || result.database.outcome == DatabaseSave::Saved) {
         return;
     }
-    const std::string why =
-        !result.database.message.empty() ? result.database.message : "it could not be written";
-    context.err << prefix << "the database " << result.databasePath << " was not written (" << why << ")";
+    // Locked and NotSafe come with their own words, which name the file.
+    const FileError cause =
+        result.database.cause == FileError::None ? FileError::Other : result.database.cause;
+    context.err << prefix << "the database "
+                << (result.database.message.empty()
+                        ? result.databasePath + " was not written: " + std::string(describeFileError(cause))
+                        : "was not written: " + result.database.message);
     if (!result.files.empty()) {
-        context.err << ": the " << plural(result.files.size(), "ROM file", "ROM files")
+        context.err << "; the " << plural(result.files.size(), "ROM file", "ROM files")
                     << " written have no settings saved";
     }
     context.err << ".\n";

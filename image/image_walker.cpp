@@ -9,6 +9,7 @@
 #include "catalogue/game_record.h"
 #include "catalogue/little_endian.h"
 #include "image/emulator_image.h"
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 
 namespace tolvik {
@@ -54,21 +55,6 @@ ImageWalk fail(ImageWalk walk, std::string message) {
 std::string tooLarge(const std::string& size) {
     return "it is " + size + ", larger than any image can be (the cartridge slot holds " +
            std::to_string(kLargestImage) + " bytes); nothing was read";
-}
-
-// Why a file did not open as one to read.
-std::string unreadable(const std::string& path) {
-    const auto info = queryFile(path);
-    if (info && info->kind == FileKind::Missing) {
-        return "no such file";
-    }
-    if (info && info->kind == FileKind::Folder) {
-        return "it is a folder, not an image";
-    }
-    if (info && info->kind == FileKind::Other) {
-        return "it is not a regular file";
-    }
-    return "it could not be opened";
 }
 
 }  // namespace
@@ -133,7 +119,7 @@ ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::str
     FileInfo info;
     const InputFile file = openRegularFile(path, &info);
     if (!file) {
-        return fail(walk, unreadable(path));
+        return fail(walk, std::string(describeLastFileError()));
     }
     if (info.size > kLargestImage) {
         return fail(walk, tooLarge(std::to_string(info.size) + " bytes"));
@@ -151,7 +137,7 @@ ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::str
         }
         const auto got = file.readAt(used, read.data() + used, read.size() - used);
         if (!got) {
-            return fail(walk, "it could not be read");
+            return fail(walk, "it could not be read: " + std::string(describeLastFileError()));
         }
         if (*got == 0) {
             break;

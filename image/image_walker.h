@@ -46,7 +46,8 @@ ImageWalk walkImage(std::span<const uint8_t> image, uint64_t emulatorSize);
 inline constexpr uint64_t kLargestImage = 33554432;
 
 // Reads the file whole and walks it. An error, before anything is read, for a file larger than
-// kLargestImage or one that is not a regular file, and when it cannot be read. The bytes are kept
+// kLargestImage or one that is not a regular file, and when it cannot be read (the system's cause:
+// no such file, a folder, permission denied ...). The bytes are kept
 // in `imageBytes` when given, for the offsets the walk reports.
 ImageWalk walkImageFile(const std::string& path, uint64_t emulatorSize, std::string* imageBytes = nullptr);
 

@@ -11,6 +11,7 @@ enum class FileError {
     None,
     NotFound,    // no such file or folder
     IsFolder,    // a folder where a file was wanted
+    NotAFolder,  // a file where a folder was wanted
     NotAFile,    // a device, a FIFO: no file to read or replace
     Permission,  // no right to it, or marked read-only
     DiskFull,    // no room left on the device (or over the user's quota)

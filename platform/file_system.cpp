@@ -31,6 +31,8 @@ std::string_view describeFileError(FileError error) {
             return "no such file or folder";
         case FileError::IsFolder:
             return "it is a folder";
+        case FileError::NotAFolder:
+            return "it is a file, not a folder";
         case FileError::NotAFile:
             return "it is not a regular file (a FIFO or a device)";
         case FileError::Permission:
@@ -178,7 +180,26 @@ bool makeFolders(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(systemFsPath(path), error);
     const auto info = queryFile(path);
-    return info && info->kind == FileKind::Folder;
+    if (info && info->kind == FileKind::Folder) {
+        return true;
+    }
+    // The cause in the portable terms std::filesystem gives it, on either system.
+    static const std::pair<std::errc, FileError> kCauses[] = {
+        {std::errc::permission_denied, FileError::Permission},
+        {std::errc::operation_not_permitted, FileError::Permission},
+        {std::errc::read_only_file_system, FileError::ReadOnlyDevice},
+        {std::errc::no_space_on_device, FileError::DiskFull},
+        {std::errc::file_exists, FileError::NotAFolder},
+        {std::errc::not_a_directory, FileError::NotAFolder},
+    };
+    FileError cause = info && info->kind != FileKind::Missing ? FileError::NotAFolder : FileError::Other;
+    for (const auto& [condition, meant] : kCauses) {
+        if (cause == FileError::Other && error == condition) {
+            cause = meant;
+        }
+    }
+    noteFileError(cause);
+    return false;
 }
 
 }  // namespace tolvik

@@ -230,7 +230,8 @@ bool setCurrentDirectory(const std::string& path);
 // build keeps its ROMs open from when it measures them to when it reads them, up to this many.
 std::size_t filesToKeepOpen();
 
-// Makes the folder and the folders above it that are missing; true when it is a folder then.
+// Makes the folder and the folders above it that are missing; true when it is a folder then. When
+// not, the cause is noted (file_error.h): a file in the way, no right, a read-only device ...
 bool makeFolders(const std::string& path);
 // The names in a folder (not "." and ".."); as many as could be read.
 std::vector<std::string> folderNames(const std::string& path);

@@ -518,7 +518,11 @@ NewFile::Made NewFile::create(const std::string& path) {
         const int error = errno;
         forgetTemp(path);
         errno = error;
-        return error == EEXIST ? Made::Exists : Made::Failed;
+        if (error == EEXIST) {
+            return Made::Exists;
+        }
+        noteErrno();
+        return Made::Failed;
     }
     path_ = path;
     handle_ = fd;
@@ -536,7 +540,7 @@ bool NewFile::write(const void* data, std::size_t length) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return noteErrno();
         }
         bytes += done;
         length -= static_cast<std::size_t>(done);
@@ -552,7 +556,7 @@ bool NewFile::finish() {
     handle_ = kNoHandle;
     // Some file systems report a failed write-back only at the close; the name is still this
     // file's then, so removing it by name removes nothing of another run's.
-    const bool closed = ::close(fd) == 0;
+    const bool closed = ::close(fd) == 0 || noteErrno();
     if (!closed) {
         ::unlink(path_.c_str());
     }

@@ -432,7 +432,11 @@ NewFile::Made NewFile::create(const std::string& path) {
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Made::Exists : Made::Failed;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+            return Made::Exists;
+        }
+        noteLastError(error);
+        return Made::Failed;
     }
     // Deleted when its handle closes, however the process ends, until finish() takes that back.
     setDeleteOnClose(handle, true);
@@ -451,7 +455,7 @@ bool NewFile::write(const void* data, std::size_t length) {
         const DWORD piece = static_cast<DWORD>(std::min(length, kMaxPiece));
         DWORD written = 0;
         if (!::WriteFile(handleOf(handle_), bytes, piece, &written, nullptr) || written == 0) {
-            return false;
+            return noteLastError();
         }
         bytes += written;
         length -= written;
@@ -469,8 +473,8 @@ bool NewFile::finish() {
     path_.clear();
     forgetTemp(path);
     // Where the mark cannot be taken back, the close deletes the file.
-    const bool kept = setDeleteOnClose(handle, false);
-    const bool closed = ::CloseHandle(handle) != 0;
+    const bool kept = setDeleteOnClose(handle, false) || noteLastError();
+    const bool closed = ::CloseHandle(handle) != 0 || noteLastError();
     if (kept && !closed) {
         ::DeleteFileW(systemPath(path).c_str());
     }

@@ -8,6 +8,7 @@
 #include "catalogue/crc32.h"
 #include "catalogue/rom_identification.h"
 #include "image/image_walker.h"
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "session/file_names.h"
@@ -113,7 +114,7 @@ ExtractResult extractImage(const ExtractRequest& request) {
     if (!makeFolders(request.folder)) {
         result.stop = ExtractStop::Folder;
         result.failedPath = request.folder;
-        result.cause = "it could not be made";
+        result.cause = describeLastFileError();
         return result;
     }
     // The database is read before anything is written: one that is there but unreadable would
@@ -153,8 +154,7 @@ ExtractResult extractImage(const ExtractRequest& request) {
         if (made != NewFile::Made::Created || !writeRom(file, headerSize, body)) {
             result.stop = ExtractStop::File;
             result.failedPath = joinPath(request.folder, out.fileName);
-            result.cause =
-                made == NewFile::Made::Created ? "it could not be written whole" : "it could not be made";
+            result.cause = describeLastFileError();
             break;
         }
 

@@ -307,5 +307,36 @@ INSTANTIATE_TEST_SUITE_P(
                     RightsCase{"UnreadableTolvikBin", "Tolvik.bin", 0200, "Can't read the emulator image"}),
     [](const testing::TestParamInfo<RightsCase>& info) { return info.param.name; });
 
+// As a user without root's rights: the commands that read and write images say why a file was
+// not read or written, and say nothing was written when nothing was.
+TEST(CliCauses, ImagesAndFoldersTheUserMayNotUseAreNamedWithTheCause) {
+    TempFolder dir;
+    putInputs(dir);
+    ASSERT_EQ(runCli({"build", "--output", "image.gba", "a.smc"}, dir).status, 0);
+    std::filesystem::create_directory(dir.path() / "readonly");
+    writeFile(dir.file("secret.gba"), readFile(dir.file("image.gba")).value_or(""));
+    ASSERT_EQ(::chmod(dir.file("secret.gba").c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(dir.file("readonly").c_str(), 0555), 0);
+    const int code = testkit::runUnprivileged([&] {
+        const CommandRun inspected = runCli({"inspect", "secret.gba"}, dir);
+        const CommandRun extracted =
+            runCli({"extract", "--emulator", "Tolvik.bin", "--to", "readonly", "image.gba"}, dir);
+        const std::string expected[] = {"tolvik-cli inspect: secret.gba: permission denied\n",
+                                        "tolvik-cli extract: can't write " + dir.file("readonly/A.smc") +
+                                            ": permission denied; nothing extracted.\n"};
+        const bool right = inspected.status == 1 && inspected.err == expected[0] && extracted.status == 1 &&
+                           extracted.err == expected[1] && extracted.out.empty();
+        if (!right) {
+            std::fprintf(stderr, "inspect: %d %s\nextract: %d %s%s\n", inspected.status,
+                         inspected.err.c_str(), extracted.status, extracted.err.c_str(),
+                         extracted.out.c_str());
+        }
+        return right ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: not told as expected; " << testkit::kChildSetupFailed << ": no uid to drop to";
+    ::chmod(dir.file("readonly").c_str(), 0755);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "readonly"));
+}
+
 }  // namespace
 }  // namespace tolvik::cli::test

@@ -200,5 +200,17 @@ TEST(ExtractFaults, TwoRunsIntoOneFolderKeepEachOthersFiles) {
     EXPECT_EQ(namesIn(dir, "out").size(), 2 * kGames + 1) << "every file, and the database";
 }
 
+// What stops an extract is said with its cause, and nothing is said to be written that was not.
+TEST(ExtractFaults, AFolderThatCannotBeMadeIsNamedWithItsCause) {
+    TempFolder dir;
+    writeFile(dir.file("one.gba"), imageOf({{"GAME", bodyOf(1)}}));
+    writeFile(dir.file("file"), "a file where the folder would be");
+    const CommandRun run = runCli({"extract", "--emulator-size", "8", "--to", "file", "one.gba"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tolvik-cli extract: can't make the folder " + dir.file("file") +
+                           ": it is a file, not a folder; nothing extracted.\n");
+    EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
 }  // namespace tolvik::cli::test

@@ -116,12 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "ends before the game count"}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
+// Each says why, in the system's words.
 TEST_F(InspectCommand, FilesThatCannotBeRead) {
     const CommandRun missingImage = runCli({"inspect", "--emulator-size", "8", "gone.gba"}, dir);
     EXPECT_EQ(missingImage.status, 1);
-    EXPECT_NE(missingImage.err.find("gone.gba"), std::string::npos) << missingImage.err;
+    EXPECT_EQ(missingImage.err, "tolvik-cli inspect: gone.gba: no such file or folder\n");
     const CommandRun folder = runCli({"inspect", "."}, dir);
     EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "tolvik-cli inspect: . is a folder, not an image\n");
     const CommandRun missingEmulator = runCli({"inspect", "--emulator", "gone.bin", "Tolvik.ds.gba"}, dir);
     EXPECT_EQ(missingEmulator.status, 1);
     EXPECT_NE(missingEmulator.err.find("can't open the emulator image"), std::string::npos)

@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ImageWalker, FileThatCannotBeReadIsAnError) {
     testkit::TempFolder dir;
-    EXPECT_EQ(walkImageFile(dir.file("missing.gba"), 0).error, "no such file");
-    EXPECT_EQ(walkImageFile(dir.pathText(), 0).error, "it is a folder, not an image");
+    EXPECT_EQ(walkImageFile(dir.file("missing.gba"), 0).error, "no such file or folder");
+    EXPECT_EQ(walkImageFile(dir.pathText(), 0).error, "it is a folder");
 }
 
 // A file larger than the cartridge slot is refused by its size, before any of it is read: the
