@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_help.h"
 #include "tests/app/window_fixture.h"
 
 namespace tolvik::testing {
@@ -160,6 +161,25 @@ TEST_F(KeysAndRows, F1ExplainsTheSettingsAndTheKeys) {
           "Delete", "Alt+Up", "Alt+Down", "Ctrl+S", "F1", "Shift+click"}) {
         EXPECT_NE(help.text.find(said), std::string::npos) << said;
     }
+}
+
+// What F1 names, the README and the man page name too.
+TEST(WindowHelp, TheReadmeAndTheManPageSayWhatF1Says) {
+#ifndef TOLVIK_SOURCE_DIR
+    GTEST_SKIP() << "the source tree is read by the Linux build only (a Wine run sees another file system)";
+#else
+    const std::string readme = testkit::readText(std::string(TOLVIK_SOURCE_DIR) + "/README.md");
+    const std::string manPage =
+        testkit::readText(std::string(TOLVIK_SOURCE_DIR) + "/packaging/linux/tolvik-builder.1.in");
+    const std::string help(windowHelpText());
+    for (const char* term : {"Ctrl+O", "Delete", "Alt+Up", "Alt+Down", "Ctrl+S", "F1", "Mode 21", "SRAM",
+                             "PAL", "Scale %", "More settings", "Even more settings", "16 bits", "Difference",
+                             "autoscroll's offset", "memory addresses the autoscroll follows"}) {
+        EXPECT_NE(help.find(term), std::string::npos) << term << " in the help";
+        EXPECT_NE(readme.find(term), std::string::npos) << term << " in the README";
+        EXPECT_NE(manPage.find(term), std::string::npos) << term << " in the man page";
+    }
+#endif
 }
 
 }  // namespace
