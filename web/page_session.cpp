@@ -111,12 +111,7 @@ class PageSession {
         }
         // The session's add, as the window and tolvik-cli make it.
         AddOutcome added = addRoms(database_, chosen);
-        std::vector<ListRow> rows;
-        rows.reserve(added.rows.size());
-        for (AddedRom& row : added.rows) {
-            rows.push_back({std::move(row.entry), row.roundedSize});
-        }
-        list_->append(std::move(rows));
+        list_->append(std::move(added.rows));
         return arrayOf(added.refusals);
     }
 
