@@ -367,29 +367,67 @@ class Adder {
 
 }  // namespace
 
-AddOutcome addRoms(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options) {
+struct RomAdd::State {
+    State(GameDatabase& database, const AddOptions& given)
+        : options(given), adder(database, options, outcome) {}
+
+    AddOptions options;
     AddOutcome outcome;
     Finder finder{{}, outcome.refusals, {}};
+    Adder adder;
+    std::size_t done = 0;
+};
+
+RomAdd::RomAdd(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options)
+    : state_(std::make_unique<State>(database, options)) {
     for (const AddItem& item : items) {
         if (item.stored) {
-            finder.stored(item.fileName);
+            state_->finder.stored(item.fileName);
         } else {
-            finder.given(item.directory, item.fileName, item.shownAs);
+            state_->finder.given(item.directory, item.fileName, item.shownAs);
         }
     }
-    Adder adder(database, options, outcome);
-    const int total = static_cast<int>(finder.candidates.size());
-    for (int i = 0; i < total; ++i) {
-        const Candidate& candidate = finder.candidates[static_cast<std::size_t>(i)];
-        const std::string& name =
-            candidate.kind == Candidate::Kind::StoredMember ? candidate.memberName : candidate.fileName;
-        if (options.progress && !options.progress(i, total, name)) {
-            outcome.stopped = true;
+}
+
+RomAdd::~RomAdd() = default;
+
+int RomAdd::total() const {
+    return static_cast<int>(state_->finder.candidates.size());
+}
+
+int RomAdd::done() const {
+    return static_cast<int>(state_->done);
+}
+
+const std::string& RomAdd::path(int index) const {
+    return state_->finder.candidates.at(static_cast<std::size_t>(index)).path;
+}
+
+const std::string& RomAdd::name(int index) const {
+    const Candidate& candidate = state_->finder.candidates.at(static_cast<std::size_t>(index));
+    return candidate.kind == Candidate::Kind::StoredMember ? candidate.memberName : candidate.fileName;
+}
+
+void RomAdd::next() {
+    if (state_->done < state_->finder.candidates.size()) {
+        state_->adder.add(state_->finder.candidates[state_->done++]);
+    }
+}
+
+AddOutcome& RomAdd::outcome() {
+    return state_->outcome;
+}
+
+AddOutcome addRoms(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options) {
+    RomAdd add(database, items, options);
+    for (int i = 0; i < add.total(); ++i) {
+        if (options.progress && !options.progress(i, add.total(), add.name(i))) {
+            add.outcome().stopped = true;
             break;
         }
-        adder.add(candidate);
+        add.next();
     }
-    return outcome;
+    return std::move(add.outcome());
 }
 
 AddedRom inspectAddedRom(GameDatabase& database, const AddedRom& planned, std::span<const uint8_t> rom,

@@ -92,6 +92,33 @@ struct AddOptions {
 
 AddOutcome addRoms(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options = {});
 
+// The same add, a file at a time, for a front end that has to hear a stop between files while
+// nothing of its own runs (the page, whose worker takes no message during a call). Made, it has
+// found the items' files (folders walked) in the order addRoms reads them; each next() reads one.
+// The rows and refusals gather in outcome(). addRoms is this run to the end, asking `progress`
+// before each file; here the caller asks itself, and options.progress is not called.
+class RomAdd {
+  public:
+    RomAdd(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options = {});
+    ~RomAdd();
+    RomAdd(const RomAdd&) = delete;
+    RomAdd& operator=(const RomAdd&) = delete;
+
+    int total() const;  // the files found
+    int done() const;   // the files read so far
+    // File `index`: the path its bytes are read from (for a member, its archive's), and its name
+    // as progress tells it.
+    const std::string& path(int index) const;
+    const std::string& name(int index) const;
+    // Reads the next file into outcome(); nothing once every file is read.
+    void next();
+    AddOutcome& outcome();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The games the rows made so far brought into the database, to tell a later copy of one (an
 // EarlierRow) from a game the database held.
 using NewGames = std::unordered_set<uint32_t>;

@@ -4,7 +4,7 @@
 // second, idle instance of the core on this thread answers the panel's typing rules, which must be
 // known before a key press lands.
 
-import { BrowserStore, FolderStore, chooseFolder, folderAccessOffered, forgetFolder, mayWrite, rememberedFolder, sameBytes } from './storage.js';
+import { BrowserStore, FolderStore, chooseFolder, folderAccessOffered, forgetFolder, getSetting, mayWrite, putSetting, rememberedFolder, sameBytes } from './storage.js';
 import { zipOf } from './zip.js';
 
 const DATABASE = 'quorvane.dat';
@@ -282,66 +282,60 @@ function guardTyping(input) {
 
 // ---- Adding -----------------------------------------------------------------------------------
 
-// Until the session walks folders itself: what it takes from a folder.
-const FOLDER_ROM = /\.(smc|sfc|swc|fig|zip)$/i;
-
-// Files in the order the user gave them; a folder's own files by name, then its folders.
+// A folder's files, with their paths from the folder's own name on; the session picks its ROMs
+// and the order.
 async function filesOfEntry(entry, prefix, out) {
   if (entry.isFile) {
-    if (prefix && !FOLDER_ROM.test(entry.name)) {
-      return;
-    }
     const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
     out.push({ file, path: prefix + entry.name });
     return;
   }
   const reader = entry.createReader();
-  const children = [];
   for (;;) {
     const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
     if (batch.length === 0) {
       break;
     }
-    children.push(...batch);
-  }
-  const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-  const files = children.filter((c) => c.isFile).sort(byName);
-  const folders = children.filter((c) => c.isDirectory).sort(byName);
-  for (const child of [...files, ...folders]) {
-    await filesOfEntry(child, prefix + entry.name + '/', out);
-  }
-}
-
-function filesOfFolderInput(fileList) {
-  const files = [...fileList]
-    .filter((file) => FOLDER_ROM.test(file.name))
-    .map((file) => ({ file, path: file.webkitRelativePath || file.name }));
-  const key = (path) => {
-    const parts = path.split('/');
-    // Files before folders at each level, then by name.
-    return parts.map((part, i) => (i === parts.length - 1 ? '0' : '1') + part);
-  };
-  files.sort((a, b) => {
-    const ka = key(a.path);
-    const kb = key(b.path);
-    for (let i = 0; i < Math.min(ka.length, kb.length); ++i) {
-      if (ka[i] !== kb[i]) {
-        return ka[i] < kb[i] ? -1 : 1;
-      }
+    for (const child of batch) {
+      await filesOfEntry(child, prefix + entry.name + '/', out);
     }
-    return ka.length - kb.length;
-  });
-  return files;
+  }
 }
 
-async function addFiles(files) {
-  if (files.length === 0) {
-    return;
+// What an add is given: items, each a file or a folder by its name, with the files it holds.
+function fileItem(file) {
+  return { name: file.name, files: [{ file, path: file.name }] };
+}
+
+async function entryItem(entry) {
+  const files = [];
+  await filesOfEntry(entry, '', files);
+  return { name: entry.name, files };
+}
+
+// A folder chosen: every file comes with its path from the folder's name on.
+function folderInputItems(fileList) {
+  const byFolder = new Map();
+  for (const file of fileList) {
+    const path = file.webkitRelativePath || file.name;
+    const top = path.split('/')[0];
+    if (!byFolder.has(top)) {
+      byFolder.set(top, { name: top, files: [] });
+    }
+    byFolder.get(top).files.push({ file, path });
   }
+  return [...byFolder.values()];
+}
+
+function addItems(items) {
+  return items.length > 0 ? runAdd('add', { items }) : undefined;
+}
+
+// The core's add (of what the user gave, or of the remembered list), with its progress and Stop.
+async function runAdd(op, args) {
   const hadCurrent = state.view.current >= 0;
-  $('progress-text').textContent = `Reading ${files.length} ${files.length === 1 ? 'file' : 'files'}`;
-  $('progress-bar').max = files.length;
-  $('progress-bar').value = 0;
+  $('progress-text').textContent = 'Looking for ROMs';
+  $('progress-bar').removeAttribute('value');
   const timer = setTimeout(() => {
     $('progress').hidden = false;
     $('stop').focus();
@@ -353,7 +347,7 @@ async function addFiles(files) {
   };
   let result;
   try {
-    result = await state.core.call('add', { files });
+    result = await state.core.call(op, args);
   } finally {
     clearTimeout(timer);
     const hadFocus = $('progress').contains(document.activeElement);
@@ -389,15 +383,11 @@ function onDrop(event) {
     }
   }
   run(async () => {
-    const files = [];
+    const items = [];
     for (const { entry, file } of dropped) {
-      if (entry) {
-        await filesOfEntry(entry, '', files);
-      } else {
-        files.push({ file, path: file.name });
-      }
+      items.push(entry ? await entryItem(entry) : fileItem(file));
     }
-    await addFiles(files);
+    await addItems(items);
   });
 }
 
@@ -581,7 +571,8 @@ async function save() {
   // written it since it was read. The core merges this run's games into it.
   const fresh = await state.store.read(DATABASE);
   const changedMeanwhile = !sameBytes(fresh, state.loadedDatabase);
-  const saved = await state.core.call('save', { fields: panelFields(), database: fresh });
+  const remember = $('remember').checked;
+  const saved = await state.core.call('save', { fields: panelFields(), database: fresh, remember });
   show(saved.view);
   const result = saved.result;
   if (!result.ok) {
@@ -590,6 +581,14 @@ async function save() {
   }
   download(new Blob([saved.image], { type: 'application/octet-stream' }), IMAGE_NAME);
   const lines = [];
+  if (result.remembered) {
+    // The rows written, with copies of their files: the browser keeps them for the next visit.
+    try {
+      await putSetting('remembered', result.remembered);
+    } catch (error) {
+      lines.push(`The list could not be remembered (${error.message}).`);
+    }
+  }
   let databaseWritten = false;
   if (!result.databaseProblem && saved.database && !sameBytes(saved.database, fresh)) {
     try {
@@ -715,14 +714,14 @@ function wire() {
   window.addEventListener('drop', (event) => event.preventDefault());
 
   $('add-roms').addEventListener('change', (event) => {
-    const files = [...event.target.files].map((file) => ({ file, path: file.name }));
+    const items = [...event.target.files].map(fileItem);
     event.target.value = '';
-    run(() => addFiles(files));
+    run(() => addItems(items));
   });
   $('add-folder').addEventListener('change', (event) => {
-    const files = filesOfFolderInput(event.target.files);
+    const items = folderInputItems(event.target.files);
     event.target.value = '';
-    run(() => addFiles(files));
+    run(() => addItems(items));
   });
   $('remove').addEventListener('click', () => run(removeSelected));
   $('move-up').addEventListener('click', () => run(() => moveCurrent(-1)));
@@ -730,6 +729,7 @@ function wire() {
   $('sort').addEventListener('click', () => run(sortRows));
   $('save').addEventListener('click', () => run(save));
   $('stop').addEventListener('click', () => state.core.stop());
+  $('remember').addEventListener('change', (event) => putSetting('savelist', event.target.checked).catch(() => {}));
 
   for (const input of textInputs()) {
     guardTyping(input);
@@ -827,6 +827,16 @@ function wire() {
   });
 }
 
+// The list remembered at the last Save, when "Remember list" is set.
+async function addRememberedList() {
+  const savelist = await getSetting('savelist').catch(() => undefined);
+  $('remember').checked = savelist !== false;
+  const remembered = await getSetting('remembered').catch(() => null);
+  if (savelist !== false && remembered && remembered.rows.length > 0) {
+    await runAdd('addRemembered', remembered);
+  }
+}
+
 async function start() {
   try {
     state.rules = await loadRules();
@@ -834,6 +844,7 @@ async function start() {
     wire();
     await openStore(new BrowserStore());
     await offerRememberedFolder();
+    await run(addRememberedList);
   } catch (error) {
     say(`The page could not start: ${error.message}`);
   } finally {

@@ -88,6 +88,7 @@ class PageSession {
 
     // Reads the folder's database afresh, with an empty list.
     val open() {
+        adding_.reset();
         database_ = GameDatabase();
         list_ = std::make_unique<ListModel>(database_);
         const std::string path = folderFile(kDatabaseFileName);
@@ -100,19 +101,55 @@ class PageSession {
         return result;
     }
 
-    // Adds the files in this order: each a ROM or a zip archive, given as its folder and name.
-    // The refusals, each "PATH: why".
-    val add(const val& items) {
+    // An add of these items (each a ROM, a zip archive or a folder, given as its folder, its name
+    // and the name the user knows it by), read a file at a time by addNext() so that the worker
+    // hears a stop between files. The files found, in the order they are read: their paths and names.
+    val beginAdd(const val& items) {
         std::vector<AddItem> chosen;
         const int count = items["length"].as<int>();
         for (int i = 0; i < count; ++i) {
+            // A row of the remembered list comes as the settings file stores it.
+            if (!items[i]["stored"].isUndefined()) {
+                chosen.push_back(AddItem::remembered(items[i]["stored"].as<std::string>()));
+                continue;
+            }
             auto directory = std::make_shared<const std::string>(items[i]["directory"].as<std::string>());
-            chosen.push_back(AddItem::chosen(std::move(directory), items[i]["name"].as<std::string>()));
+            AddItem item = AddItem::chosen(std::move(directory), items[i]["name"].as<std::string>());
+            item.shownAs = items[i]["shownAs"].as<std::string>();
+            chosen.push_back(std::move(item));
         }
-        // The session's add, as the window and tolvik-cli make it.
-        AddOutcome added = addRoms(database_, chosen);
-        list_->append(std::move(added.rows));
-        return arrayOf(added.refusals);
+        adding_ = std::make_unique<RomAdd>(database_, chosen);
+        val files = val::array();
+        for (int i = 0; i < adding_->total(); ++i) {
+            val file = val::object();
+            file.set("path", adding_->path(i));
+            file.set("name", adding_->name(i));
+            files.call<void>("push", file);
+        }
+        return files;
+    }
+
+    void addNext() {
+        if (adding_) {
+            adding_->next();
+        }
+    }
+
+    // The rows read so far go into the list, all at once; the refusals, each "NAME: why".
+    val endAdd() {
+        if (!adding_) {
+            return val::array();
+        }
+        AddOutcome& added = adding_->outcome();
+        std::vector<ListRow> rows;
+        rows.reserve(added.rows.size());
+        for (AddedRom& row : added.rows) {
+            rows.push_back({std::move(row.entry), row.roundedSize});
+        }
+        list_->append(std::move(rows));
+        val refusals = arrayOf(added.refusals);
+        adding_.reset();
+        return refusals;
     }
 
     // Everything the page shows of the list and the panel.
@@ -154,7 +191,9 @@ class PageSession {
 
     // "Save...": the panel committed, the image written to kOutput, then the database merged
     // with the folder's file as it is now (the worker has just put it there).
-    val save(const val& fields) {
+    // With `remember`, the rows written are given back as the settings file would store them,
+    // for the page to keep with their files.
+    val save(const val& fields, bool remember) {
         val result = val::object();
         if (std::string problem = list_->sizeProblem(folderFile(kEmulatorImageFileName)); !problem.empty()) {
             result.set("ok", false);
@@ -173,7 +212,15 @@ class PageSession {
         request.asLoaded = &asLoaded_;
         request.maySaveDatabase = maySaveOver(load_);
         request.durable = false;
+        std::vector<std::string> remembered;
+        if (remember) {
+            request.rememberList = [&remembered](const std::vector<std::string>& storedTexts) {
+                remembered = storedTexts;
+                return FileError::None;
+            };
+        }
         const SaveResult saved = saveSession(request);
+        result.set("remembered", arrayOf(remembered));
         result.set("ok", saved.imageWritten);
         result.set("message", saved.imageWritten ? endMessage(saved) : saved.imageProblem);
         result.set("output", std::string(kOutput));
@@ -198,6 +245,7 @@ class PageSession {
     DatabaseSnapshot asLoaded_;
     DatabaseLoad load_ = DatabaseLoad::Missing;
     std::unique_ptr<ListModel> list_;
+    std::unique_ptr<RomAdd> adding_;
 };
 
 // The panel's rules, asked by the page as the user types: the field's text after the change, or
@@ -300,7 +348,9 @@ EMSCRIPTEN_BINDINGS(tolvik_page) {
     emscripten::class_<PageSession>("PageSession")
         .constructor<>()
         .function("open", &PageSession::open)
-        .function("add", &PageSession::add)
+        .function("beginAdd", &PageSession::beginAdd)
+        .function("addNext", &PageSession::addNext)
+        .function("endAdd", &PageSession::endAdd)
         .function("view", &PageSession::view)
         .function("select", &PageSession::select)
         .function("rename", &PageSession::rename)

@@ -15,6 +15,8 @@ if (typeof createTolvikCore === 'undefined') {
 const ready = createTolvikCore();
 let session = null;
 let mounts = 0;
+// Every file the adds mounted, by its path here: the remembered list takes its rows' files from it.
+const mountedFiles = new Map();
 let extracts = 0;
 let stopAsked = false;
 
@@ -58,18 +60,24 @@ function putFolderFile(FS, name, bytes) {
   }
 }
 
-// The files of one add, mounted where their bytes are read in place. Each keeps its folders
-// (a dropped folder's tree), under a number of its own so that names never meet.
-function mountFiles(FS, files) {
+// The files of one add, mounted where their bytes are read in place: item i (a file, or a folder
+// with its tree) under N/i, so that names of different items never meet. The items as the core
+// takes them, and each file by its path there.
+function mountItems(FS, items) {
   const root = '/in/' + ++mounts;
   ensureFolder(FS, root);
-  const blobs = files.map((f, i) => ({ name: i + '/' + f.path, data: f.file }));
-  FS.mount(FS.filesystems.WORKERFS, { blobs }, root);
-  return files.map((f, i) => {
-    const full = root + '/' + i + '/' + f.path;
-    const slash = full.lastIndexOf('/');
-    return { directory: full.slice(0, slash), name: full.slice(slash + 1) };
+  const blobs = [];
+  const byPath = new Map();
+  items.forEach((item, i) => {
+    for (const { file, path } of item.files) {
+      blobs.push({ name: i + '/' + path, data: file });
+      byPath.set(root + '/' + i + '/' + path, file);
+      mountedFiles.set(root + '/' + i + '/' + path, { file, path });
+    }
   });
+  FS.mount(FS.filesystems.WORKERFS, { blobs }, root);
+  const given = items.map((item, i) => ({ directory: root + '/' + i, name: item.name, shownAs: item.name }));
+  return { given, byPath };
 }
 
 let Module = null;
@@ -78,7 +86,7 @@ const READ_AHEAD_FILES = 16;
 const READ_AHEAD_BYTES = 64 << 20;
 
 // The files' bytes in order, read ahead a few at a time; a file too large to hold whole is read
-// by the core in pieces as it goes (null here).
+// by the core in pieces as it goes (null here), as is one the core finds that was not mounted.
 function readAhead(files) {
   const pending = [];
   let next = 0;
@@ -86,8 +94,8 @@ function readAhead(files) {
   let cancelled = false;
   function fill() {
     while (!cancelled && next < files.length && pending.length < READ_AHEAD_FILES && inFlight < READ_AHEAD_BYTES) {
-      const file = files[next++].file;
-      if (file.size > READ_AHEAD_BYTES) {
+      const file = files[next++];
+      if (!file || file.size > READ_AHEAD_BYTES) {
         pending.push({ size: 0, bytes: Promise.resolve(null) });
         continue;
       }
@@ -156,41 +164,27 @@ const operations = {
     return { view: session.view() };
   },
 
-  // Adds the files in order, telling the page how far it got; a stop asked for in between ends
-  // it there, and what was added stays. The browser reads a file fastest with several reads in
-  // flight, so the next files are read ahead while the core looks at one.
-  async add({ files }) {
-    const FS = Module.FS;
-    const items = mountFiles(FS, files);
-    const ahead = readAhead(files);
-    const refusals = [];
-    let stopped = false;
-    let lastYield = performance.now();
-    for (let i = 0; i < items.length; ++i) {
-      const held = await ahead.next();
-      // Now and then: hearing a stop, and telling the page how far it is.
-      if (i === 0 || performance.now() - lastYield > 40) {
-        await yieldToMessages();
-        lastYield = performance.now();
-        postMessage({ progress: { done: i, total: items.length, name: files[i].path } });
-      }
-      if (stopAsked) {
-        stopped = true;
-        break;
-      }
-      const node = FS.lookupPath(items[i].directory + '/' + items[i].name).node;
-      node.held = held;
-      try {
-        const refused = session.add([items[i]]);
-        for (let r = 0; r < refused.length; ++r) {
-          refusals.push(shownPath(refused[r]));
-        }
-      } finally {
-        node.held = null;
-      }
-    }
-    ahead.cancel();
-    return { refusals, stopped, view: session.view() };
+  // Adds the items in order (files, archives, folders), telling the page how far it got; a stop
+  // asked for in between ends it there, and what was added stays. The session finds the files
+  // first, in the order it reads them; the browser reads a file fastest with several reads in
+  // flight, so the next ones are read ahead while the core looks at one.
+  async add({ items }) {
+    const { given, byPath } = mountItems(Module.FS, items);
+    return addGiven(given, byPath);
+  },
+
+  // The remembered list again: its files mounted as before, its rows as the settings file
+  // stores them.
+  async addRemembered({ files, rows }) {
+    const { given: mounted, byPath } = mountItems(
+      Module.FS,
+      files.map((kept) => ({ name: kept.path, files: [{ file: kept.file, path: kept.path }] })),
+    );
+    const at = new Map(files.map((kept, i) => [kept.key, mounted[i].directory + '/' + kept.path]));
+    const given = rows
+      .filter((row) => at.has(row.key))
+      .map((row) => ({ stored: at.get(row.key) + (row.member ? '/' + row.member : '') }));
+    return addGiven(given, byPath);
   },
 
   async select({ row, fields }) {
@@ -220,11 +214,12 @@ const operations = {
 
   // "Save...": the database as the folder holds it now goes in first, so that the session's
   // merge keeps what another run (or tab) stored meanwhile.
-  async save({ fields, database }) {
+  async save({ fields, database, remember }) {
     const FS = Module.FS;
     putFolderFile(FS, 'quorvane.dat', database);
     ensureFolder(FS, '/output');
-    const result = session.save(fields);
+    const result = session.save(fields, remember);
+    result.remembered = remember && result.ok ? rememberedRows(result.remembered) : null;
     const transfer = [];
     let image = null;
     if (result.ok) {
@@ -242,8 +237,8 @@ const operations = {
   // one's length.
   async extract({ file }) {
     const FS = Module.FS;
-    const [image] = mountFiles(FS, [{ file, path: file.name }]);
-    const imagePath = image.directory + '/' + image.name;
+    const { given } = mountItems(FS, [{ name: file.name, files: [{ file, path: file.name }] }]);
+    const imagePath = given[0].directory + '/' + given[0].name;
     const folder = '/extract/' + ++extracts;
     const kept = readIfThere(FS, FOLDER + '/Tolvik.bin') !== null;
     let result = Module.extract(imagePath, folder, kept);
@@ -271,6 +266,67 @@ const operations = {
   },
 };
 
+// Adds what the core is given, telling the page how far it got; a stop asked for in between ends it
+// there, and what was added stays. The session finds the files first, in the order it reads them;
+// the browser reads a file fastest with several reads in flight, so the next ones are read ahead
+// while the core looks at one.
+async function addGiven(given, byPath) {
+  const FS = Module.FS;
+  const found = session.beginAdd(given);
+  const ahead = readAhead(found.map((f) => byPath.get(f.path) || null));
+  let stopped = false;
+  let lastYield = performance.now();
+  for (let i = 0; i < found.length; ++i) {
+    const held = await ahead.next();
+    // Now and then: hearing a stop, and telling the page how far it is.
+    if (i === 0 || performance.now() - lastYield > 40) {
+      await yieldToMessages();
+      lastYield = performance.now();
+      postMessage({ progress: { done: i, total: found.length, name: found[i].name } });
+    }
+    if (stopAsked) {
+      stopped = true;
+      break;
+    }
+    const node = byPath.has(found[i].path) ? FS.lookupPath(found[i].path).node : null;
+    if (node) {
+      node.held = held;
+    }
+    try {
+      session.addNext();
+    } finally {
+      if (node) {
+        node.held = null;
+      }
+    }
+  }
+  ahead.cancel();
+  const refusals = session.endAdd();
+  return { refusals, stopped, view: session.view() };
+}
+
+// The rows a save remembered, each by the file it came from (kept once, however many rows it
+// gave) and, for an archive's member, the member's name.
+function rememberedRows(storedTexts) {
+  const files = new Map();
+  const rows = [];
+  for (const text of storedTexts) {
+    let source = text;
+    while (source && !mountedFiles.has(source)) {
+      source = source.slice(0, Math.max(0, source.lastIndexOf('/')));
+    }
+    if (!source) {
+      continue;
+    }
+    if (!files.has(source)) {
+      const { file, path } = mountedFiles.get(source);
+      files.set(source, { key: String(files.size), file, path });
+    }
+    rows.push({ key: files.get(source).key, member: text.slice(source.length + 1) });
+  }
+  return { files: [...files.values()], rows };
+}
+
 function removeTree(FS, path) {
   let names;
   try {
@@ -290,11 +346,6 @@ function removeTree(FS, path) {
     }
   }
   FS.rmdir(path);
-}
-
-// A path in the core's file system as the user knows it: the name they gave, without the mount.
-function shownPath(text) {
-  return text.replace(/\/in\/\d+\/\d+\//g, '');
 }
 
 let queue = Promise.resolve();

@@ -184,15 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {},
                    [](const TempFolder&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
-        SafetyCase{"OutputIsAFifoNobodyReads",
-                   [](const TempFolder& d) { fifo(d, "out.gba"); },
-                   {"build", "--output", "out.gba", "a.smc"},
-                   1,
-                   {"tolvik-cli build: Can't write to DIR/out.gba: it is not a regular file (a FIFO or a device)."},
-                   [](const TempFolder& d) {
-                       EXPECT_TRUE(fs::is_fifo(d.path() / "out.gba"));
-                       EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
-                   }},
+        SafetyCase{
+            "OutputIsAFifoNobodyReads",
+            [](const TempFolder& d) { fifo(d, "out.gba"); },
+            {"build", "--output", "out.gba", "a.smc"},
+            1,
+            {"tolvik-cli build: Can't write to DIR/out.gba: it is not a regular file (a FIFO or a device)."},
+            [](const TempFolder& d) {
+                EXPECT_TRUE(fs::is_fifo(d.path() / "out.gba"));
+                EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
+            }},
         SafetyCase{"RomIsAFifo",
                    [](const TempFolder& d) { fifo(d, "pipe.smc"); },
                    {"build", "--output", "out.gba", "pipe.smc", "a.smc"},
@@ -310,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
 // As a user without root's rights: the commands that read and write images say why a file was
 // not read or written, and say nothing was written when nothing was.
 TEST(CliCauses, ImagesAndFoldersTheUserMayNotUseAreNamedWithTheCause) {
+    TOLVIK_SKIP_WITHOUT(ChildProcesses);
     TempFolder dir;
     putInputs(dir);
     ASSERT_EQ(runCli({"build", "--output", "image.gba", "a.smc"}, dir).status, 0);

@@ -378,5 +378,42 @@ TEST(AddRoms, ProgressNamesEachFileAndStopKeepsWhatWasAdded) {
     EXPECT_EQ(added.rows.size(), 2u);
 }
 
+// A file at a time, as the page adds: the files found first, in the order the add reads them, and
+// the same rows and refusals in the end as one call of the whole add.
+TEST(AddRoms, AFileAtATimeFindsTheFilesFirstAndEndsWhereTheWholeAddEnds) {
+    TempFolder folder;
+    put(folder, "roms/b.smc", gameRom(0x8000, false, 1));
+    put(folder, "roms/a.smc", gameRom(0x8000, false, 2));
+    put(folder, "roms/sub/c.sfc", gameRom(0x8000, false, 3));
+    put(folder, "roms/set.zip", ZipBuilder().deflated("in.swc", gameRom(0x8000, false, 4)).build());
+    put(folder, "roms/notes.txt", "no game");
+    put(folder, "bad.zip", "not an archive");
+    const std::vector<AddItem> items = {AddItem::chosen(folderOf(folder), "roms"),
+                                        AddItem::chosen(folderOf(folder), "bad.zip")};
+
+    GameDatabase whole;
+    const AddOutcome expected = addRoms(whole, items);
+    GameDatabase pieces;
+    RomAdd add(pieces, items);
+    ASSERT_EQ(add.total(), 5);
+    std::vector<std::string> found;
+    for (int i = 0; i < add.total(); ++i) {
+        found.push_back(add.name(i));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"a.smc", "b.smc", "set.zip", "c.sfc", "bad.zip"}));
+    EXPECT_EQ(add.path(2), native(folder.file("roms/set.zip")));
+    EXPECT_EQ(add.outcome().refusals.size(), 1u)
+        << "notes.txt is refused by its name while the folder is walked";
+    while (add.done() < add.total()) {
+        const std::size_t before = add.outcome().rows.size();
+        add.next();
+        EXPECT_LE(add.outcome().rows.size(), before + 1) << "one file at a time";
+    }
+    add.next();
+    EXPECT_EQ(shownOf(add.outcome()), shownOf(expected));
+    EXPECT_EQ(add.outcome().refusals, expected.refusals);
+    EXPECT_FALSE(add.outcome().stopped);
+}
+
 }  // namespace
 }  // namespace tolvik

@@ -101,12 +101,13 @@ describe('the page', () => {
         'dropped/sub/c.smc': makeRom({ seed: 13, mode21: true, size: 0x20000 }),
         'dropped/notes.txt': Buffer.from('not a ROM'),
         'more.zip': makeZip([{ name: 'd.smc', data: makeRom({ seed: 14 }) }]),
-    });
-    await dropPaths(browser, page, [path.join(folder, 'dropped'), path.join(folder, 'more.zip')]);
-    assert.deepEqual(await rowTexts(page), ['  a', '  b', '  c', '  d']);
-    const saved = await saveImage(page);
-    const order = ['dropped/a.smc', 'dropped/b.smc', 'dropped/sub/c.smc', 'more.zip'].map((name) => path.join(folder, name));
-    assert.ok(saved.bytes.equals(cliBuild(order).image));
+      });
+      await dropPaths(browser, page, [path.join(folder, 'dropped'), path.join(folder, 'more.zip')]);
+      assert.deepEqual(await rowTexts(page), ['  a', '  b', '  c', '  d']);
+      assert.match(await messages(page), /dropped\/notes\.txt: not a SNES ROM or zip archive by its name/);
+      const saved = await saveImage(page);
+      // tolvik-cli given the same folder and zip walks them the same way.
+      assert.ok(saved.bytes.equals(cliBuild([path.join(folder, 'dropped'), path.join(folder, 'more.zip')]).image));
     });
   });
 
@@ -148,12 +149,12 @@ describe('the page', () => {
         'f-offset': '-3',
         'f-even-more': '0xdeadbeef',
         'f-more': '0x0012',
-    });
-    assert.deepEqual(await rowTexts(page), ['  Edited  Name', '  beta', '  Third']);
-    const saved = await saveImage(page);
-    const database = await exportDatabase(page);
-    assert.match(database.toString(), /\|Edited  Name\|/);
-    assert.ok(saved.bytes.equals(cliBuild(roms, { database }).image));
+      });
+      assert.deepEqual(await rowTexts(page), ['  Edited  Name', '  beta', '  Third']);
+      const saved = await saveImage(page);
+      const database = await exportDatabase(page);
+      assert.match(database.toString(), /\|Edited  Name\|/);
+      assert.ok(saved.bytes.equals(cliBuild(roms, { database }).image));
     });
   });
 
@@ -164,13 +165,13 @@ describe('the page', () => {
       const [good, bad] = writeFiles(folder, {
         'good.smc': makeRom({ seed: 22 }),
         'broken.zip': makeZip([{ name: 'inside.smc', data: rom, crc: 0x12345678 }]),
-    });
-    await addRoms(page, [bad, good]);
-    assert.deepEqual(await rowTexts(page), ['  good']);
-    const said = await messages(page);
-    assert.match(said, /could not be added/);
-    assert.match(said, /broken\.zip/);
-    assert.doesNotMatch(said, /\/in\//, 'the page\'s own mount points are not the user\'s business');
+      });
+      await addRoms(page, [bad, good]);
+      assert.deepEqual(await rowTexts(page), ['  good']);
+      const said = await messages(page);
+      assert.match(said, /could not be added/);
+      assert.match(said, /broken\.zip/);
+      assert.doesNotMatch(said, /\/in\//, 'the page\'s own mount points are not the user\'s business');
     });
   });
 
@@ -180,26 +181,26 @@ describe('the page', () => {
       const [small, big] = writeFiles(folder, {
         'small.smc': makeRom({ seed: 31 }),
         'big.smc': Buffer.alloc(32 * 1024 * 1024 - 377000 - 68 - 0x20000 - 68),
-    });
-    await addRoms(page, [small]);
-    assert.notEqual(await page.textContent('#total'), 'TOO BIG!');
-    await addRoms(page, [big]);
-    assert.equal(await page.textContent('#total'), 'TOO BIG!');
-    let downloaded = false;
-    page.on('download', () => {
-      downloaded = true;
-    });
-    await page.click('#save');
-    await waitIdle(page);
-    assert.match(await messages(page), /32MB size limit exceeded\./);
-    // The last row removed: below the limit again, and the image is built.
-    await page.click('#row-1');
-    await page.click('#remove');
-    await waitIdle(page);
-    assert.notEqual(await page.textContent('#total'), 'TOO BIG!');
-    assert.equal(downloaded, false);
-    const saved = await saveImage(page);
-    assert.ok(saved.bytes.equals(cliBuild([small]).image));
+      });
+      await addRoms(page, [small]);
+      assert.notEqual(await page.textContent('#total'), 'TOO BIG!');
+      await addRoms(page, [big]);
+      assert.equal(await page.textContent('#total'), 'TOO BIG!');
+      let downloaded = false;
+      page.on('download', () => {
+        downloaded = true;
+      });
+      await page.click('#save');
+      await waitIdle(page);
+      assert.match(await messages(page), /32MB size limit exceeded\./);
+      // The last row removed: below the limit again, and the image is built.
+      await page.click('#row-1');
+      await page.click('#remove');
+      await waitIdle(page);
+      assert.notEqual(await page.textContent('#total'), 'TOO BIG!');
+      assert.equal(downloaded, false);
+      const saved = await saveImage(page);
+      assert.ok(saved.bytes.equals(cliBuild([small]).image));
     });
   });
 
@@ -227,6 +228,8 @@ describe('the page', () => {
     await onPage(
       site.origin + '/',
       async (page) => {
+        // The database alone: the list is not remembered.
+        await page.uncheck('#remember');
         await addRoms(page, [rom]);
         await page.fill('#f-name', 'Named Last Time');
         await saveImage(page);
@@ -239,6 +242,44 @@ describe('the page', () => {
         await addRoms(page, [rom]);
         assert.deepEqual(await rowTexts(page), ['  Named Last Time']);
         assertOwnRequests(browser.requests, site.origin);
+      },
+      { profile },
+    );
+  });
+
+  test('with Remember list, the rows written come back at the next visit, zip members included', async () => {
+    const profile = tempFolder('tolvik-profile-');
+    const folder = romFolder();
+    const roms = ['gamma.smc', 'set.zip', 'alpha.smc'].map((name) => path.join(folder, name));
+    let first;
+    await onPage(
+      site.origin + '/',
+      async (page) => {
+        assert.equal(await page.isChecked('#remember'), true, 'on by default, as in the window');
+        await addRoms(page, roms);
+        // A row removed is not remembered.
+        await page.click('#row-1');
+        await page.click('#remove');
+        await waitIdle(page);
+        first = await saveImage(page);
+      },
+      { profile },
+    );
+    await onPage(
+      site.origin + '/',
+      async (page) => {
+        await waitIdle(page);
+        assert.deepEqual(await rowTexts(page), ['  gamma', '  epsilon', '  alpha']);
+        assert.ok((await saveImage(page)).bytes.equals(first.bytes));
+        await page.uncheck('#remember');
+      },
+      { profile },
+    );
+    await onPage(
+      site.origin + '/',
+      async (page) => {
+        await waitIdle(page);
+        assert.deepEqual(await rowTexts(page), [], 'Remember list cleared: the list starts empty');
       },
       { profile },
     );
@@ -293,7 +334,7 @@ describe('the page', () => {
       const paths = writeFiles(folder, names);
       await page.setInputFiles('#add-roms', paths);
       await page.waitForSelector('#progress:not([hidden])', { timeout: 20000 });
-      assert.match(await page.textContent('#progress-text'), /Reading (5000 files|many\d+\.smc \(\d+ of 5000\))/);
+      assert.match(await page.textContent('#progress-text'), /Looking for ROMs|Reading many\d+\.smc \(\d+ of 5000\)/);
       // Once it is reading, so that something is there to keep.
       await page.waitForFunction(() => Number((/\((\d+) of 5000\)/.exec(document.getElementById('progress-text').textContent) || [0, 0])[1]) > 1);
       await page.click('#stop');
