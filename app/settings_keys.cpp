@@ -99,14 +99,6 @@ void SettingsFile::storeRomDirectory(const std::string& directory) {
     update(path_, [&directory](fw::ProfileText& text) { text.set(kConfig, "romdir", directory); });
 }
 
-int SettingsFile::rememberedCount() const {
-    return read(path_).getInt(kRomList, "count", 0);
-}
-
-std::string SettingsFile::rememberedPath(int index) const {
-    return read(path_).getString(kRomList, std::to_string(index), "");
-}
-
 std::vector<RememberedRow> SettingsFile::rememberedRows(int limit) const {
     const fw::ProfileText text = read(path_);
     const int end = std::min(text.getInt(kRomList, "count", 0), limit);

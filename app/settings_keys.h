@@ -42,8 +42,6 @@ class SettingsFile final {
     void storeRomDirectory(const std::string& directory);
     std::optional<WindowSize> windowSize() const;  // "config"/"size"; none when missing or unreadable
     void storeWindowSize(WindowSize size);
-    int rememberedCount() const;                  // "romlist"/"count", default 0
-    std::string rememberedPath(int index) const;  // "romlist"/index, default ""
     // The rows 0 to min(count, limit) - 1 that have a path, by index, from one read; costs what
     // the keys present cost, whatever the count says.
     std::vector<RememberedRow> rememberedRows(int limit) const;

@@ -4,22 +4,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/profile_line.h"
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 
 namespace tolvik::fw {
 
-namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
-
-// One line of the text: [begin, contentEnd) is the line without its LF or CR LF, [begin, end) the
-// line with it.
-struct Line {
-    std::size_t begin;
-    std::size_t contentEnd;
-    std::size_t end;
-};
+namespace profile {
 
 std::vector<Line> splitLines(std::string_view text) {
     std::vector<Line> lines;
@@ -40,9 +31,21 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) {
@@ -52,10 +55,6 @@ std::string_view trim(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -70,24 +69,12 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-enum class LineKind { Other, Section, Key };
-
-struct ParsedLine {
-    LineKind kind = LineKind::Other;
-    std::string_view name;   // the section's or the key's name, trimmed
-    std::string_view value;  // the key's value, trimmed
-};
-
-// A file saved by an editor that adds a byte-order mark still opens with its first section.
-std::string_view withoutByteOrderMark(std::string_view content, bool first) {
+ParsedLine parseLine(std::string_view content, bool firstLine) {
+    // A file saved by an editor that adds a byte-order mark still opens with its first section.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (first && content.substr(0, kBom.size()) == kBom) {
+    if (firstLine && content.substr(0, kBom.size()) == kBom) {
         content.remove_prefix(kBom.size());
     }
-    return content;
-}
-
-ParsedLine parseLine(std::string_view content) {
     const std::string_view body = trim(content);
     if (body.empty() || body.front() == ';') {
         return {};
@@ -109,74 +96,25 @@ ParsedLine parseLine(std::string_view content) {
     return {LineKind::Key, name, trim(body.substr(eq + 1))};
 }
 
-ParsedLine parseLineAt(std::string_view text, const std::vector<Line>& lines, std::size_t i) {
-    const Line& line = lines[i];
-    return parseLine(withoutByteOrderMark(text.substr(line.begin, line.contentEnd - line.begin), i == 0));
-}
-
-// Where a key lives, or where it would be added: the first occurrence of the key in any section of
-// that name wins, so lookups and updates agree when a file repeats a section or a key.
-struct KeyPlace {
-    bool sectionFound = false;
-    bool keyFound = false;
-    std::size_t keyLine = 0;     // with keyFound
-    std::size_t appendLine = 0;  // with sectionFound: the new key goes before this line
-    std::string_view value;
-};
-
-KeyPlace locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
-    KeyPlace place;
-    bool inSection = false;
-    bool firstSection = false;
-    std::size_t lastFilled = 0;  // last non-blank line of the first matching section
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = parseLineAt(text, lines, i);
-        if (parsed.kind == LineKind::Section) {
-            if (inSection && firstSection) {
-                firstSection = false;
-                place.appendLine = lastFilled + 1;
-            }
-            inSection = sameName(parsed.name, section);
-            if (inSection && !place.sectionFound) {
-                place.sectionFound = true;
-                firstSection = true;
-                lastFilled = i;
-            }
-            continue;
-        }
-        if (!inSection) {
-            continue;
-        }
-        if (firstSection &&
-            !trim(text.substr(lines[i].begin, lines[i].contentEnd - lines[i].begin)).empty()) {
-            lastFilled = i;
-        }
-        if (parsed.kind == LineKind::Key && sameName(parsed.name, key)) {
-            place.keyFound = true;
-            place.keyLine = i;
-            place.value = parsed.value;
-            return place;
-        }
-    }
-    if (firstSection) {
-        place.appendLine = lastFilled + 1;
-    }
-    return place;
-}
-
-bool hasLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Names and values that would read back as something else, or split into further lines, are not
-// written: a value holding a line break could otherwise plant keys of its own.
 bool representable(std::string_view section, std::string_view key, std::string_view value) {
     const std::string_view name = trim(key);
     return !hasLineBreak(section) && !hasLineBreak(key) && !hasLineBreak(value) &&
            section.find(']') == std::string_view::npos && !name.empty() && name.front() != ';' &&
            name.front() != '[' && key.find('=') == std::string_view::npos;
 }
+
+std::string keyLine(std::string_view key, std::string_view value) {
+    std::string line;
+    line.reserve(key.size() + value.size() + 3);
+    line.append(trim(key)).append("=").append(value).append(kLineEnd);
+    return line;
+}
+
+}  // namespace profile
+
+using namespace profile;
+
+namespace {
 
 // Profile integers: an optional sign, then decimal digits or 0x and hex digits, as far as they go.
 // Text that does not start with a number reads as 0. Values wrap to 32 bits.
@@ -234,105 +172,13 @@ std::string_view withoutLineEnd(std::string_view line) {
     return line;
 }
 
-std::string keyLine(std::string_view key, std::string_view value) {
-    std::string line;
-    line.reserve(key.size() + value.size() + 3);
-    line.append(trim(key)).append("=").append(value).append(kLineEnd);
-    return line;
-}
-
 }  // namespace
-
-std::string profileLookup(std::string_view text, std::string_view section, std::string_view key,
-                          bool* found) {
-    const std::vector<Line> lines = splitLines(text);
-    const KeyPlace place = locate(text, lines, trim(section), trim(key));
-    if (found) {
-        *found = place.keyFound;
-    }
-    return place.keyFound ? std::string(place.value) : std::string();
-}
-
-std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
-                          std::string_view value) {
-    if (!representable(section, key, value)) {
-        return std::string(text);
-    }
-    const std::vector<Line> lines = splitLines(text);
-    const KeyPlace place = locate(text, lines, trim(section), trim(key));
-    const std::string newLine = keyLine(key, value);
-    std::string out;
-    out.reserve(text.size() + newLine.size() + section.size() + 4);
-
-    if (place.keyFound) {
-        const Line& line = lines[place.keyLine];
-        out.append(text.substr(0, line.begin)).append(newLine).append(text.substr(line.end));
-        return out;
-    }
-    // A last line without its line end gets one before anything goes after it.
-    auto appendUpTo = [&](std::size_t lineIndex) {
-        const std::size_t cut = lineIndex == 0 ? 0 : lines[lineIndex - 1].end;
-        out.append(text.substr(0, cut));
-        if (lineIndex > 0 && lines[lineIndex - 1].contentEnd == lines[lineIndex - 1].end) {
-            out.append(kLineEnd);
-        }
-        return cut;
-    };
-    if (place.sectionFound) {
-        const std::size_t cut = appendUpTo(place.appendLine);
-        out.append(newLine).append(text.substr(cut));
-        return out;
-    }
-    appendUpTo(lines.size());
-    out.append("[").append(trim(section)).append("]").append(kLineEnd).append(newLine);
-    return out;
-}
-
-int GetPrivateProfileInt(std::string_view section, std::string_view key, int fallback,
-                         const std::string& file) {
-    std::string content;
-    if (!readWholeFile(file, content)) {
-        return fallback;
-    }
-    bool found = false;
-    const std::string value = profileLookup(content, section, key, &found);
-    return found ? parseProfileInt(value) : fallback;
-}
-
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view fallback,
-                                    const std::string& file) {
-    std::string content;
-    if (!readWholeFile(file, content)) {
-        return std::string(fallback);
-    }
-    bool found = false;
-    std::string value = profileLookup(content, section, key, &found);
-    return found ? value : std::string(fallback);
-}
-
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                               const std::string& file) {
-    if (file.empty() || !representable(section, key, value)) {
-        return false;
-    }
-    // A file that cannot be read is treated as missing only when it does not exist; otherwise
-    // writing would replace a file whose keys we never saw.
-    std::string content;
-    if (!readWholeFile(file, content)) {
-        content.clear();
-        const auto info = queryFile(file);
-        if (!info || info->kind != FileKind::Missing) {
-            return false;
-        }
-    }
-    return writeFileAtomically(file, profileUpdate(content, section, key, value));
-}
 
 ProfileText::ProfileText(std::string_view text) {
     blocks_.emplace_back();
     for (const Line& line : splitLines(text)) {
         std::string_view whole = text.substr(line.begin, line.end - line.begin);
-        const ParsedLine parsed = parseLine(withoutByteOrderMark(withoutLineEnd(whole), line.begin == 0));
+        const ParsedLine parsed = parseLine(withoutLineEnd(whole), line.begin == 0);
         if (parsed.kind == LineKind::Section) {
             sections_[lowerName(parsed.name)].push_back(blocks_.size());
             blocks_.emplace_back();
@@ -386,9 +232,9 @@ std::string ProfileText::text() const {
     return out;
 }
 
-std::string_view ProfileText::contentOf(std::size_t block, std::size_t line) const {
+ParsedLine ProfileText::parsedLine(std::size_t block, std::size_t line) const {
     // Only the file's very first line can carry a byte-order mark.
-    return withoutByteOrderMark(withoutLineEnd(blocks_[block].lines[line]), block == 0 && line == 0);
+    return parseLine(withoutLineEnd(blocks_[block].lines[line]), block == 0 && line == 0);
 }
 
 std::optional<std::string> ProfileText::lookup(std::string_view section, std::string_view key) const {
@@ -400,7 +246,7 @@ std::optional<std::string> ProfileText::lookup(std::string_view section, std::st
     for (std::size_t index : found->second) {
         const Block& block = blocks_[index];
         if (const auto line = block.keyLines.find(name); line != block.keyLines.end()) {
-            return std::string(parseLine(contentOf(index, line->second)).value);
+            return std::string(parsedLine(index, line->second).value);
         }
     }
     return std::nullopt;
@@ -474,7 +320,7 @@ void ProfileText::forEachKey(
     for (std::size_t index : found->second) {
         const Block& block = blocks_[index];
         for (std::size_t line = 1; line < block.lines.size(); ++line) {
-            const ParsedLine parsed = parseLine(contentOf(index, line));
+            const ParsedLine parsed = parsedLine(index, line);
             if (parsed.kind == LineKind::Key && seen.insert(lowerName(parsed.name)).second) {
                 visit(parsed.name, parsed.value);
             }

@@ -12,28 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/profile_line.h"
+
 namespace tolvik::fw {
 
-// The value read as C's atoi-like profile integer: optional sign, decimal digits (or 0x hex);
-// `fallback` when the file, section or key is missing.
-int GetPrivateProfileInt(std::string_view section, std::string_view key, int fallback,
-                         const std::string& file);
-// The whole value (no length cut), surrounding blanks trimmed; `fallback` when missing.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view fallback,
-                                    const std::string& file);
-// False when the file could not be written; the old file is then unchanged.
-bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
-                               const std::string& file);
-
-// The same on text in memory, for the functions above and for tests.
-std::string profileLookup(std::string_view text, std::string_view section, std::string_view key, bool* found);
-std::string profileUpdate(std::string_view text, std::string_view section, std::string_view key,
-                          std::string_view value);
-
 // A profile file's text parsed once, for any number of reads and writes in memory and one write
-// back. Each read and write means what the functions above mean: a run of set() calls leaves the
-// text that the same run of profileUpdate calls gives, and lookups agree with profileLookup. A
-// write costs a lookup, not a pass over the text.
+// back. A write costs a lookup, not a pass over the text. Of a repeated section or key, the first
+// occurrence is the one read and written; a new key goes after the last line of its first section
+// that is not blank, a new section at the end.
 class ProfileText {
   public:
     ProfileText() = default;
@@ -47,7 +33,10 @@ class ProfileText {
     std::string text() const;
 
     std::optional<std::string> lookup(std::string_view section, std::string_view key) const;
+    // The value as a profile integer: an optional sign, decimal digits or 0x and hex digits, as far
+    // as they go (text that starts with no number is 0), wrapped to 32 bits.
     int getInt(std::string_view section, std::string_view key, int fallback) const;
+    // The whole value (no length cut), surrounding blanks trimmed.
     std::string getString(std::string_view section, std::string_view key, std::string_view fallback) const;
     // False, changing nothing, for names and values the file cannot hold.
     bool set(std::string_view section, std::string_view key, std::string_view value);
@@ -64,7 +53,7 @@ class ProfileText {
         std::size_t lastFilled = 0;                             // last line that is not blank
         std::unordered_map<std::string, std::size_t> keyLines;  // lower-cased name: its first line
     };
-    std::string_view contentOf(std::size_t block, std::size_t line) const;
+    profile::ParsedLine parsedLine(std::size_t block, std::size_t line) const;
     std::vector<Block> blocks_;
     std::unordered_map<std::string, std::vector<std::size_t>> sections_;  // lower-cased name: blocks
 };

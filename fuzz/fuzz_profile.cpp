@@ -1,5 +1,8 @@
-// profileUpdate on any text: every other key keeps the value it had, the written key reads back,
-// and writing the same value again changes nothing; the text parsed once writes and reads the same.
+// ProfileText, which parses a text once and keeps an index, on any text, held to the plain
+// line-by-line reference (tests/common/profile_oracle.h): one write gives the same bytes, so do many
+// writes after it, and every read agrees. And on its own: every other key keeps its value, the
+// written key reads back, writing the same value again changes nothing, and a write the format
+// cannot hold is refused and changes nothing.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -10,55 +13,19 @@
 #include <vector>
 
 #include "framework/profile.h"
+#include "framework/profile_line.h"
 #include "fuzz_check.h"
+#include "tests/common/profile_oracle.h"
 
 namespace {
 
 using tolvik::fuzz::printable;
-using tolvik::fw::profileLookup;
 using tolvik::fw::ProfileText;
-using tolvik::fw::profileUpdate;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    a = trim(a);
-    b = trim(b);
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool hasLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Names that the file format can hold as they are. Others are refused and leave the text as it was.
-bool writable(std::string_view section, std::string_view key) {
-    const std::string_view name = trim(key);
-    return !hasLineBreak(section) && !hasLineBreak(key) && section.find(']') == std::string_view::npos &&
-           !name.empty() && name.front() != ';' && name.front() != '[' &&
-           key.find('=') == std::string_view::npos;
-}
+using tolvik::fw::profile::representable;
+using tolvik::fw::profile::sameName;
+using tolvik::fw::profile::trim;
+using tolvik::testkit::profileLookup;
+using tolvik::testkit::profileUpdate;
 
 // Every (section, key) the text might hold, found loosely: a wider net than the reader's only
 // costs a few more lookups.
@@ -75,7 +42,7 @@ std::vector<std::pair<std::string, std::string>> candidateKeys(std::string_view 
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::string_view body = trim(line);
+        const std::string_view body = tolvik::fw::profile::trim(line);
         if (!body.empty() && body.front() == '[') {
             const std::size_t close = body.find(']');
             section =
@@ -101,54 +68,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::erase_if(value, [](char c) { return c == '\r' || c == '\n'; });
     value = std::string(trim(value));
 
-    const std::string updated = profileUpdate(text, section, key, value);
+    ProfileText parsed(text);
+    const bool accepted = parsed.set(section, key, value);
+    const std::string updated = parsed.text();
     const std::string where = "[" + printable(section) + "] " + printable(key) + "=" + printable(value) +
                               " into:\n" + printable(text) + "\ngave:\n" + printable(updated);
 
-    // The text parsed once gives the same bytes for this write, and for the same write after one to
-    // every key the text holds, as writing one key at a time.
-    ProfileText parsed(text);
-    parsed.set(section, key, value);
-    FUZZ_CHECK(parsed.text() == updated, "the parsed text wrote differently: " + where);
-    std::string oneAtATime = updated;
+    FUZZ_CHECK(updated == profileUpdate(text, section, key, value),
+               "wrote differently from the reference: " + where);
+    // Then a write to every key the text holds, and to the same keys in sections of their own.
+    std::string reference = updated;
     for (const auto& [otherSection, otherKey] : candidateKeys(text)) {
-        oneAtATime = profileUpdate(oneAtATime, otherSection, otherKey, "w");
+        reference = profileUpdate(reference, otherSection, otherKey, "w");
         parsed.set(otherSection, otherKey, "w");
-        oneAtATime = profileUpdate(oneAtATime, otherSection + "2", otherKey, "n");
+        reference = profileUpdate(reference, otherSection + "2", otherKey, "n");
         parsed.set(otherSection + "2", otherKey, "n");
     }
-    FUZZ_CHECK(parsed.text() == oneAtATime, "the parsed text differs after many writes: " + where);
-    for (const auto& [otherSection, otherKey] : candidateKeys(oneAtATime)) {
+    FUZZ_CHECK(parsed.text() == reference, "differs from the reference after many writes: " + where);
+    const ProfileText reparsed(reference);
+    for (const auto& [otherSection, otherKey] : candidateKeys(reference)) {
         bool found = false;
-        const std::string value = profileLookup(oneAtATime, otherSection, otherKey, &found);
-        const auto parsedValue = parsed.lookup(otherSection, otherKey);
-        FUZZ_CHECK(parsedValue.has_value() == found && parsedValue.value_or("") == value,
-                   "the parsed text read [" + printable(otherSection) + "] " + printable(otherKey) +
-                       " differently: " + where);
+        const std::string expected = profileLookup(reference, otherSection, otherKey, &found);
+        for (const ProfileText* reader : {static_cast<const ProfileText*>(&parsed), &reparsed}) {
+            const auto got = reader->lookup(otherSection, otherKey);
+            FUZZ_CHECK(got.has_value() == found && got.value_or("") == expected,
+                       "read [" + printable(otherSection) + "] " + printable(otherKey) +
+                           " differently from the reference: " + where);
+        }
     }
 
+    const ProfileText before(text);
+    const ProfileText after(updated);
     for (const auto& [otherSection, otherKey] : candidateKeys(text)) {
-        if (sameName(otherSection, section) && sameName(otherKey, key)) {
+        if (sameName(trim(otherSection), trim(section)) && sameName(trim(otherKey), trim(key))) {
             continue;
         }
-        bool foundBefore = false;
-        bool foundAfter = false;
-        const std::string before = profileLookup(text, otherSection, otherKey, &foundBefore);
-        const std::string after = profileLookup(updated, otherSection, otherKey, &foundAfter);
-        FUZZ_CHECK(foundBefore == foundAfter && before == after,
-                   "key [" + printable(otherSection) + "] " + printable(otherKey) + " changed from " +
-                       printable(before) + " to " + printable(after) + " writing " + where);
+        const auto was = before.lookup(otherSection, otherKey);
+        const auto is = after.lookup(otherSection, otherKey);
+        FUZZ_CHECK(was == is, "key [" + printable(otherSection) + "] " + printable(otherKey) +
+                                  " changed from " + printable(was.value_or("<none>")) + " to " +
+                                  printable(is.value_or("<none>")) + " writing " + where);
     }
 
-    if (!writable(section, key)) {
-        FUZZ_CHECK(updated == text, "a refused name changed the text writing " + where);
+    if (!representable(section, key, value)) {
+        FUZZ_CHECK(!accepted && updated == text, "a refused write changed the text: " + where);
         return 0;
     }
-    bool found = false;
-    const std::string readBack = profileLookup(updated, section, key, &found);
-    FUZZ_CHECK(found && readBack == value,
-               "the key read back as " + printable(readBack) + " writing " + where);
-    FUZZ_CHECK(profileUpdate(updated, section, key, value) == updated,
-               "writing the same value again changed the text writing " + where);
+    FUZZ_CHECK(accepted, "a write the format can hold was refused: " + where);
+    const auto readBack = after.lookup(section, key);
+    FUZZ_CHECK(readBack == value,
+               "the key read back as " + printable(readBack.value_or("<none>")) + " writing " + where);
+    ProfileText again(updated);
+    again.set(section, key, value);
+    FUZZ_CHECK(again.text() == updated, "writing the same value again changed the text writing " + where);
     return 0;
 }

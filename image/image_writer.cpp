@@ -167,20 +167,4 @@ BlockOutcome writeBlockFrom(const RomEntry& entry, BodyBuffer& rom, ByteSink& ou
     return BlockOutcome::Written;
 }
 
-BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
-                            const std::function<void(const std::string& path)>& starting,
-                            BodyBuffer& buffer) {
-    const std::string path = romPath(entry);
-    // The ROM is read before the header goes out, so that romSize is the length actually
-    // written even when the file changed size since the entry was made.
-    const LoadedRom loaded = loadRom(path, buffer);
-    if (loaded.outcome != BlockOutcome::Written) {
-        return loaded.outcome;
-    }
-    if (starting) {
-        starting(path);
-    }
-    return writeBlockFrom(entry, buffer, out);
-}
-
 }  // namespace tolvik

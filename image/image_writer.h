@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,10 +57,5 @@ LoadedRom takeRom(std::vector<uint8_t>&& bytes, BodyBuffer& rom);
 // header on, patched in the buffer. romSize is the length written, whatever the entry was made
 // from.
 BlockOutcome writeBlockFrom(const RomEntry& entry, BodyBuffer& rom, ByteSink& out);
-
-// One game block for one row; Skipped (nothing written) when the ROM file does not open. `starting`
-// is told the ROM's path once it opened, before anything of its block is written.
-BlockOutcome writeGameBlock(const RomEntry& entry, ByteSink& out,
-                            const std::function<void(const std::string& path)>& starting, BodyBuffer& buffer);
 
 }  // namespace tolvik

@@ -21,10 +21,10 @@ class SaveFaults : public SaveFixture {
     void expectEarlierFilesKept() const {
         EXPECT_EQ(readText(folder.file("quorvane.dat")), kDatabase);
         // Add stores its folder under "config"; the list's keys must be the old ones.
-        const SettingsFile settings(folder.file("Tolvik.ini"));
-        EXPECT_EQ(settings.rememberedCount(), 0);
-        EXPECT_EQ(settings.rememberedPath(0), "/gone/old0.smc");
-        EXPECT_EQ(settings.rememberedPath(1), "/gone/old1.smc");
+        const std::string settings = folder.file("Tolvik.ini");
+        EXPECT_EQ(testkit::rememberedCount(settings), 0);
+        EXPECT_EQ(testkit::rememberedPath(settings, 0), "/gone/old0.smc");
+        EXPECT_EQ(testkit::rememberedPath(settings, 1), "/gone/old1.smc");
     }
     static std::vector<std::string> filesIn(const fs::path& directory) {
         const std::set<std::string> names = testkit::namesIn(directory);
@@ -122,11 +122,11 @@ TEST_F(SaveFaults, RemovedRomIsLeftOutNamedAndNotRemembered) {
     EXPECT_EQ(image->blocks[0].body, first);
     EXPECT_EQ(image->blocks[1].body, third);
 
-    const SettingsFile settings(folder.file("Tolvik.ini"));
-    EXPECT_EQ(settings.rememberedCount(), 2);
-    EXPECT_EQ(settings.rememberedPath(0), paths[0]);
-    EXPECT_EQ(settings.rememberedPath(1), paths[2]);
-    EXPECT_EQ(settings.rememberedPath(2), "/gone/old2.smc");
+    const std::string settings = folder.file("Tolvik.ini");
+    EXPECT_EQ(testkit::rememberedCount(settings), 2);
+    EXPECT_EQ(testkit::rememberedPath(settings, 0), paths[0]);
+    EXPECT_EQ(testkit::rememberedPath(settings, 1), paths[2]);
+    EXPECT_EQ(testkit::rememberedPath(settings, 2), "/gone/old2.smc");
 }
 
 // A first build into a fresh settings file: the count, then the rows written, in list order. The

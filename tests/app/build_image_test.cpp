@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/profile.h"
 #include "tests/app/build_test_fixture.h"
 
 namespace tolvik::buildtest {
@@ -102,12 +101,12 @@ TEST_F(SaveFromWindow, WritesImageDatabaseAndRememberedListThenCloses) {
             "\r\n" + databaseLine(bodyCrc(second, 512), "Second", 1, 0, 0, 0, 0, 0) + "\r\n" +
             "0000ABCD|zeta other|0|0|0|0|0|0\r\n");
 
-    const SettingsFile settings(folder.file("Tolvik.ini"));
-    EXPECT_EQ(settings.rememberedCount(), 3);
+    const std::string settings = folder.file("Tolvik.ini");
+    EXPECT_EQ(testkit::rememberedCount(settings), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(settings.rememberedPath(i), paths[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(testkit::rememberedPath(settings, i), paths[static_cast<std::size_t>(i)]);
     }
-    EXPECT_EQ(fw::GetPrivateProfileInt("config", "savelist", 7, folder.file("Tolvik.ini")), 1);
+    EXPECT_EQ(testkit::profileValue(settings, "config", "savelist", "<missing>"), "1");
 }
 
 // The output chooser shares its record with Add: its own fields are set each time, the "*.*" the
@@ -139,7 +138,7 @@ TEST_F(SaveFromWindow, ChooserSettingsAndCancel) {
     EXPECT_FALSE(dialog->isEnded());
     EXPECT_FALSE(fs::exists(imagePath()));
     EXPECT_FALSE(fs::exists(folder.file("quorvane.dat")));
-    EXPECT_EQ(SettingsFile(folder.file("Tolvik.ini")).rememberedCount(), 0);
+    EXPECT_EQ(testkit::rememberedCount(folder.file("Tolvik.ini")), 0);
 }
 
 // "Save..." commits the panel before the chooser opens; cancelling the chooser keeps that commit in

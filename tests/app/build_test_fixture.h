@@ -20,6 +20,7 @@
 #include "tests/common/image_walk.h"
 #include "tests/common/reference_crc.h"
 #include "tests/common/rom_builder.h"
+#include "tests/common/settings_reader.h"
 #include "tests/common/temp_folder.h"
 #ifndef _WIN32  // tmpfs mounts, for devices that fill up or turn read-only: Linux only
 #include "tests/common/tmpfs_mount.h"

@@ -11,7 +11,6 @@
 
 #include "app/settings_keys.h"
 #include "app/start_options.h"
-#include "framework/profile.h"
 #include "tests/app/build_test_fixture.h"
 
 namespace tolvik::buildtest {
@@ -60,7 +59,7 @@ TEST(StartArguments, HelpAndVersionAreAnsweredWithoutTheWindow) {
 
     out.str("");
     EXPECT_EQ(answerWithoutWindow({"--version"}, out), 0);
-    EXPECT_EQ(out.str(), std::string("tolvik-builder ") + TOLVIK_TEST_VERSION + "\n");
+    EXPECT_EQ(out.str(), "tolvik-builder 0.1.0\n") << "the version of project() in CMakeLists.txt";
 
     out.str("");
     EXPECT_EQ(answerWithoutWindow({"--desktop", "a.smc"}, out), std::nullopt);
@@ -165,7 +164,7 @@ TEST_F(DesktopWindow, KeepsItsFilesInTheDataFolder) {
     const auto image = walkImage(readBytes(imagePath()), emulator.size());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->emulator, emulator);
-    EXPECT_EQ(fw::GetPrivateProfileInt("config", "savelist", 7, (dataFolder / "Tolvik.ini").string()), 1);
+    EXPECT_EQ(testkit::profileValue(dataFolder / "Tolvik.ini", "config", "savelist", "<missing>"), "1");
     EXPECT_EQ(readText(folder.file("Tolvik.ini")), "[config]\r\nsavelist=0\r\n");
     EXPECT_EQ(readText(folder.file("quorvane.dat")),
               std::string(crcText) + "|Working folder name|0|0|0|0|0|0\r\n");

@@ -16,10 +16,10 @@
 #include "app/builder_dialog.h"
 #include "app/control_ids.h"
 #include "catalogue/game_database.h"
-#include "framework/profile.h"
 #include "tests/common/files.h"
 #include "tests/common/reference_crc.h"
 #include "tests/common/rom_builder.h"
+#include "tests/common/settings_reader.h"
 #include "tests/common/temp_folder.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/window_driver.h"
@@ -89,7 +89,7 @@ inline void writeSettings(std::string_view text) {
 
 // A settings value as the next start would read it; "<missing>" when there is none.
 inline std::string settingsValue(std::string_view section, std::string_view key) {
-    return fw::GetPrivateProfileString(section, key, "<missing>", kSettingsFileName);
+    return testkit::profileValue(kSettingsFileName, section, key, "<missing>");
 }
 
 // The window started in a fresh working folder, with its choosers and message boxes scripted.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_keys.h"
 #include "platform/path_text.h"
 #include "tests/app/build_test_fixture.h"
 #include "tests/common/zip_builder.h"
@@ -59,10 +58,11 @@ TEST_F(ZippedRoms, AddedByChooserAndDropRememberedReloadedAndSaved) {
     EXPECT_EQ(walked->blocks[1].body, expectedBody(second, 512));
     EXPECT_EQ(walked->blocks[1].flags, FLAG_MODE21);
 
-    const SettingsFile settings(folder.file("Tolvik.ini"));
-    ASSERT_EQ(settings.rememberedCount(), 2);
-    EXPECT_EQ(settings.rememberedPath(0), joinPath(romPathOf("one.zip"), "First_Game.smc"));
-    EXPECT_EQ(settings.rememberedPath(1), joinPath(joinPath(romPathOf("two.ZIP"), "games"), "Second.sfc"));
+    const std::string settings = folder.file("Tolvik.ini");
+    ASSERT_EQ(testkit::rememberedCount(settings), 2);
+    EXPECT_EQ(testkit::rememberedPath(settings, 0), joinPath(romPathOf("one.zip"), "First_Game.smc"));
+    EXPECT_EQ(testkit::rememberedPath(settings, 1),
+              joinPath(joinPath(romPathOf("two.ZIP"), "games"), "Second.sfc"));
 
     // The next start reads the list back from the archives, and saving it gives the same image.
     dialog.reset();

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "tests/common/reference_crc.h"
@@ -34,10 +35,18 @@ std::vector<unsigned char> randomBuffer(std::size_t size, unsigned seed) {
     return buffer;
 }
 
-// The engine for what the wide fold leaves (or for everything, on a CPU without it) is the one the
-// build chose.
-TEST(Crc32, RunsTheEngineTheBuildChose) {
-    EXPECT_TRUE(crc32Engine().ends_with(TOLVIK_EXPECTED_CRC_ENGINE)) << crc32Engine();
+// The engine for what the wide fold leaves (or for everything, on a CPU without it): libdeflate's
+// wherever its header is there to build with, unless the portable one was asked for. A build that
+// quietly fell back to the portable engine would run at a fraction of the speed.
+#if TOLVIK_PORTABLE_CRC_ASKED || !__has_include(<libdeflate.h>)
+constexpr std::string_view kExpectedEngine = "portable";
+#else
+constexpr std::string_view kExpectedEngine = "libdeflate";
+#endif
+
+TEST(Crc32, RunsLibdeflatesEngineWhereItCanBeBuilt) {
+    EXPECT_TRUE(crc32Engine().ends_with(kExpectedEngine))
+        << crc32Engine() << ", expected " << kExpectedEngine;
 }
 
 TEST(Crc32, CheckValueAndEmptyPieces) {

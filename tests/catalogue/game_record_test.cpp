@@ -82,8 +82,13 @@ TEST(GameRecord, RomPathJoinsDirectoryAndFileName) {
     RomEntry entry;
     entry.directory = std::make_shared<const std::string>("/roms/snes");
     entry.fileName = "Game.smc";
-    EXPECT_EQ(romPath(entry), std::string("/roms/snes") + kPathSeparator + "Game.smc");
-    EXPECT_EQ(joinPath("", "x.smc"), std::string(1, kPathSeparator) + "x.smc");
+#ifdef _WIN32
+    EXPECT_EQ(romPath(entry), "/roms/snes\\Game.smc");
+    EXPECT_EQ(joinPath("", "x.smc"), "\\x.smc");
+#else
+    EXPECT_EQ(romPath(entry), "/roms/snes/Game.smc");
+    EXPECT_EQ(joinPath("", "x.smc"), "/x.smc");
+#endif
 }
 
 TEST(DisplayForms, AsPrintfWritesThem) {

@@ -76,7 +76,7 @@ TEST_F(Executable, BuildsWithTheDefaultsAndReadsTheImageBack) {
 TEST_F(Executable, ExitStatusesOfUsageHelpAndVersion) {
     const ProcessRun version = runExecutable({"--version"}, folder, capture);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tolvik-cli " TOLVIK_TEST_VERSION "\n");
+    EXPECT_EQ(version.out, "tolvik-cli 0.1.0\n") << "the version of project() in CMakeLists.txt";
     const ProcessRun usage = runExecutable({"build", "--bogus"}, folder, capture);
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("Usage: tolvik-cli build"), std::string::npos) << usage.err;

@@ -72,7 +72,7 @@ TEST(Version, NamesTheProjectVersion) {
     TempFolder dir;
     const CommandRun run = runCli({"--version"}, dir);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "tolvik-cli " TOLVIK_TEST_VERSION "\n");
+    EXPECT_EQ(run.out, "tolvik-cli 0.1.0\n") << "the version of project() in CMakeLists.txt";
 }
 
 TEST(Arguments, OptionsMayFollowTheRomsAndDoubleDashEndsThem) {

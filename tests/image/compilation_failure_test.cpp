@@ -156,7 +156,11 @@ TEST(CompilationFailure, ABodyThatCannotBeAllocatedIsReportedNotThrown) {
         try {
             MemorySink sink;
             BodyBuffer buffer;
-            const BlockOutcome outcome = writeGameBlock(entry, sink, {}, buffer);
+            // Read, then written, as a build does each row.
+            const LoadedRom loaded = loadRom(romPath(entry), buffer);
+            const BlockOutcome outcome = loaded.outcome == BlockOutcome::Written
+                                             ? writeBlockFrom(entry, buffer, sink)
+                                             : loaded.outcome;
             code =
                 outcome == BlockOutcome::OutOfMemory && sink.size() == 0 ? 0 : 1 + static_cast<int>(outcome);
         } catch (...) {

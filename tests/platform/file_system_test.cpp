@@ -179,22 +179,25 @@ TEST(PathText, SplitsAtEitherSeparatorTheSystemTakes) {
 }
 
 TEST(PathText, JoinsWithTheNativeSeparator) {
-    const std::string sep(1, kPathSeparator);
-    EXPECT_EQ(joinPath("roms", "game.smc"), "roms" + sep + "game.smc");
-    EXPECT_EQ(resolveAgainst("", "game.smc"), "game.smc");
-    EXPECT_EQ(resolveAgainst("/base", "game.smc"), "/base" + sep + "game.smc");
-    EXPECT_EQ(resolveAgainst("/base/", "game.smc"), "/base/game.smc") << "no doubled separator";
-    EXPECT_EQ(resolveAgainst("/base", "/elsewhere/game.smc"), "/elsewhere/game.smc");
-    EXPECT_EQ(withoutTrailingSeparators("/roms//"), "/roms");
-    EXPECT_EQ(withoutTrailingSeparators("/"), "/");
-    EXPECT_EQ(standaloneDirectory(""), std::string(1, kPathSeparator)) << "the root split off \"/x\"";
-    EXPECT_EQ(standaloneDirectory("/roms"), "/roms");
 #ifdef _WIN32
+    EXPECT_EQ(joinPath("roms", "game.smc"), "roms\\game.smc");
+    EXPECT_EQ(resolveAgainst("/base", "game.smc"), "/base\\game.smc");
+    EXPECT_EQ(standaloneDirectory(""), "\\") << "the root split off \"\\x\"";
     EXPECT_EQ(standaloneDirectory("C:"), "C:\\");
     EXPECT_EQ(standaloneDirectory("C:\\roms"), "C:\\roms");
     EXPECT_EQ(withoutTrailingSeparators("C:\\roms\\"), "C:\\roms");
     EXPECT_EQ(withoutTrailingSeparators("C:\\"), "C:\\") << "a drive's root keeps its separator";
+#else
+    EXPECT_EQ(joinPath("roms", "game.smc"), "roms/game.smc");
+    EXPECT_EQ(resolveAgainst("/base", "game.smc"), "/base/game.smc");
+    EXPECT_EQ(standaloneDirectory(""), "/") << "the root split off \"/x\"";
 #endif
+    EXPECT_EQ(resolveAgainst("", "game.smc"), "game.smc");
+    EXPECT_EQ(resolveAgainst("/base/", "game.smc"), "/base/game.smc") << "no doubled separator";
+    EXPECT_EQ(resolveAgainst("/base", "/elsewhere/game.smc"), "/elsewhere/game.smc");
+    EXPECT_EQ(withoutTrailingSeparators("/roms//"), "/roms");
+    EXPECT_EQ(withoutTrailingSeparators("/"), "/");
+    EXPECT_EQ(standaloneDirectory("/roms"), "/roms");
 }
 
 TEST(PathText, FileSystemPathsKeepUtf8) {

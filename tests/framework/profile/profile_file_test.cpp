@@ -1,4 +1,5 @@
-// The profile calls on real files: defaults, integers, creating and replacing the file safely.
+// Profile files on disk: defaults, integers, creating and replacing the file safely, and files that
+// cannot be read or written.
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,34 @@
 #include "tests/common/files.h"
 #include "tests/common/platform_skips.h"
 #include "tests/common/temp_folder.h"
+#include "tests/framework/profile/profile_file_access.h"
 
 namespace {
 
-using namespace tolvik::fw;
+using tolvik::fw::ProfileText;
 using tolvik::testkit::readText;
 using tolvik::testkit::TempFolder;
 using tolvik::testkit::writeFile;
 
+using tolvik::testkit::readProfileInt;
+using tolvik::testkit::readProfileString;
+using tolvik::testkit::writeProfileKey;
+
 TEST(ProfileFile, MissingFileGivesTheDefaults) {
     TempFolder folder;
     const std::string file = folder.file("absent.ini");
-    EXPECT_EQ(GetPrivateProfileInt("config", "savelist", 7, file), 7);
-    EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), ".");
+    EXPECT_EQ(readProfileInt(file, "config", "savelist", 7), 7);
+    EXPECT_EQ(readProfileString(file, "config", "romdir", "."), ".");
 }
 
 TEST(ProfileFile, MissingSectionOrKeyGivesTheDefault) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     writeFile(file, "[config]\r\nsavelist=0\r\n");
-    EXPECT_EQ(GetPrivateProfileInt("romlist", "count", 5, file), 5);
-    EXPECT_EQ(GetPrivateProfileInt("config", "count", 5, file), 5);
-    EXPECT_EQ(GetPrivateProfileString("config", "romdir", "dflt", file), "dflt");
-    EXPECT_EQ(GetPrivateProfileInt("config", "savelist", 5, file), 0);
+    EXPECT_EQ(readProfileInt(file, "romlist", "count", 5), 5);
+    EXPECT_EQ(readProfileInt(file, "config", "count", 5), 5);
+    EXPECT_EQ(readProfileString(file, "config", "romdir", "dflt"), "dflt");
+    EXPECT_EQ(readProfileInt(file, "config", "savelist", 5), 0);
 }
 
 struct IntCase {
@@ -59,7 +65,7 @@ TEST(ProfileFile, IntegerReadsLeadingNumberAndZeroForText) {
           IntCase{"4294967297", 1}}) {
         SCOPED_TRACE(c.value);
         writeFile(file, std::string("[n]\nv=") + c.value + "\n");
-        EXPECT_EQ(GetPrivateProfileInt("n", "v", 99, file), c.expected);
+        EXPECT_EQ(readProfileInt(file, "n", "v", 99), c.expected);
     }
 }
 
@@ -70,10 +76,10 @@ TEST(ProfileFile, NamesInAnyLanguageRoundTrip) {
     const std::string file = folder.fileIn("設定フォルダ/Tolvik.ini");
     const std::string romdir = folder.fileIn("ロム集/Pokémon données");
     const std::string mixed = romdir + "/sous-dossier\\ゼルダ_伝説.smc";
-    ASSERT_TRUE(WritePrivateProfileString("config", "romdir", romdir, file));
-    ASSERT_TRUE(WritePrivateProfileString("romlist", "rom0", mixed, file));
-    EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), romdir);
-    EXPECT_EQ(GetPrivateProfileString("romlist", "rom0", "", file), mixed);
+    ASSERT_TRUE(writeProfileKey(file, "config", "romdir", romdir));
+    ASSERT_TRUE(writeProfileKey(file, "romlist", "rom0", mixed));
+    EXPECT_EQ(readProfileString(file, "config", "romdir", "."), romdir);
+    EXPECT_EQ(readProfileString(file, "romlist", "rom0", ""), mixed);
     EXPECT_EQ(readText(file), "[config]\r\nromdir=" + romdir + "\r\n[romlist]\r\nrom0=" + mixed + "\r\n");
     EXPECT_EQ(folder.names(), std::set<std::string>({"ロム集", "設定フォルダ"}));
 }
@@ -81,11 +87,11 @@ TEST(ProfileFile, NamesInAnyLanguageRoundTrip) {
 TEST(ProfileFile, WriteCreatesTheFileWithCrLf) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
-    ASSERT_TRUE(WritePrivateProfileString("config", "savelist", "1", file));
-    ASSERT_TRUE(WritePrivateProfileString("romlist", "count", "2", file));
-    ASSERT_TRUE(WritePrivateProfileString("config", "romdir", "/roms", file));
+    ASSERT_TRUE(writeProfileKey(file, "config", "savelist", "1"));
+    ASSERT_TRUE(writeProfileKey(file, "romlist", "count", "2"));
+    ASSERT_TRUE(writeProfileKey(file, "config", "romdir", "/roms"));
     EXPECT_EQ(readText(file), "[config]\r\nsavelist=1\r\nromdir=/roms\r\n[romlist]\r\ncount=2\r\n");
-    EXPECT_EQ(GetPrivateProfileString("config", "romdir", ".", file), "/roms");
+    EXPECT_EQ(readProfileString(file, "config", "romdir", "."), "/roms");
 }
 
 TEST(ProfileFile, WriteKeepsCommentsAndOtherSectionsByteForByte) {
@@ -93,7 +99,7 @@ TEST(ProfileFile, WriteKeepsCommentsAndOtherSectionsByteForByte) {
     const std::string file = folder.file("Tolvik.ini");
     const std::string before = "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=1\r\n";
     writeFile(file, before);
-    ASSERT_TRUE(WritePrivateProfileString("config", "savelist", "0", file));
+    ASSERT_TRUE(writeProfileKey(file, "config", "savelist", "0"));
     EXPECT_EQ(readText(file), "; mine\n[other]\nx = 1 \n\n[config]\r\nsavelist=0\r\n");
 }
 
@@ -101,23 +107,29 @@ TEST(ProfileFile, LongValueReadWhole) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     const std::string path = "/" + std::string(20000, 'd') + "/game.smc";
-    ASSERT_TRUE(WritePrivateProfileString("romlist", "0", path, file));
-    EXPECT_EQ(GetPrivateProfileString("romlist", "0", "", file), path);
+    ASSERT_TRUE(writeProfileKey(file, "romlist", "0", path));
+    EXPECT_EQ(readProfileString(file, "romlist", "0", ""), path);
 }
 
 TEST(ProfileFile, WriteOfUnwritableValueFailsAndKeepsTheFile) {
     TempFolder folder;
     const std::string file = folder.file("Tolvik.ini");
     writeFile(file, "[a]\nk=1\n");
-    EXPECT_FALSE(WritePrivateProfileString("a", "k", "1\n[b]\nj=2", file));
+    EXPECT_FALSE(writeProfileKey(file, "a", "k", "1\n[b]\nj=2"));
     EXPECT_EQ(readText(file), "[a]\nk=1\n");
 }
 
-TEST(ProfileFile, WriteWhereAFolderStandsFails) {
+TEST(ProfileFile, AFolderIsNeitherReadNorReplaced) {
     TempFolder folder;
-    EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", folder.path().string()));
-    EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", folder.file("no-such-folder/Tolvik.ini")));
-    EXPECT_FALSE(WritePrivateProfileString("a", "k", "v", ""));
+    const std::string path = folder.path().string();
+    ProfileText text("[a]\r\nk=v\r\n");
+    EXPECT_FALSE(text.load(path)) << "a folder is not a missing file";
+    EXPECT_EQ(text.text(), "[a]\r\nk=v\r\n") << "a failed load keeps the text";
+    EXPECT_FALSE(text.save(path));
+    EXPECT_FALSE(text.save(folder.file("no-such-folder/Tolvik.ini")));
+    EXPECT_FALSE(text.save(""));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
+    EXPECT_EQ(folder.names(), std::set<std::string>{});
 }
 
 #ifndef _WIN32  // file modes, and fork to drop root's rights
@@ -153,11 +165,9 @@ TEST(ProfileFile, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
     writeFile(file, before);
     ::chmod(file.c_str(), 0644);
     ::chmod(folder.path().c_str(), 0555);
-    EXPECT_FALSE(
-        runWithoutRootRights([&] { return WritePrivateProfileString("config", "savelist", "0", file); }));
+    EXPECT_FALSE(runWithoutRootRights([&] { return writeProfileKey(file, "config", "savelist", "0"); }));
     // The old value still reads, for the same kind of user.
-    EXPECT_TRUE(
-        runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 1; }));
+    EXPECT_TRUE(runWithoutRootRights([&] { return readProfileInt(file, "config", "savelist", 9) == 1; }));
     ::chmod(folder.path().c_str(), 0755);
     EXPECT_EQ(readText(file), before);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path().filename(), "Tolvik.ini");
@@ -173,10 +183,8 @@ TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
     writeFile(file, before);
     ::chmod(folder.path().c_str(), 0777);
     ::chmod(file.c_str(), 0222);
-    EXPECT_FALSE(
-        runWithoutRootRights([&] { return WritePrivateProfileString("config", "savelist", "0", file); }));
-    EXPECT_TRUE(
-        runWithoutRootRights([&] { return GetPrivateProfileInt("config", "savelist", 9, file) == 9; }));
+    EXPECT_FALSE(runWithoutRootRights([&] { return writeProfileKey(file, "config", "savelist", "0"); }));
+    EXPECT_TRUE(runWithoutRootRights([&] { return readProfileInt(file, "config", "savelist", 9) == 9; }));
     ::chmod(file.c_str(), 0644);
     EXPECT_EQ(readText(file), before);
 }
@@ -188,8 +196,8 @@ TEST(ProfileFile, WriteOverUnreadableFileFailsAndKeepsIt) {
     const std::string before = "[config]\r\nsavelist=1\r\nromdir=C:\\roms\r\n";
     writeFile(file, before);
     tolvik::testkit::HeldFile held(file);
-    EXPECT_FALSE(WritePrivateProfileString("config", "savelist", "0", file));
-    EXPECT_EQ(GetPrivateProfileInt("config", "savelist", 9, file), 9);
+    EXPECT_FALSE(writeProfileKey(file, "config", "savelist", "0"));
+    EXPECT_EQ(readProfileInt(file, "config", "savelist", 9), 9);
     held.release();
     EXPECT_EQ(readText(file), before);
     EXPECT_EQ(folder.names(), std::set<std::string>{"Tolvik.ini"});

@@ -9,7 +9,7 @@
 
 namespace {
 
-using tolvik::fw::profileLookup;
+using tolvik::fw::ProfileText;
 
 struct LookupCase {
     const char* name;
@@ -40,9 +40,9 @@ class ProfileLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(ProfileLookup, FindsTheValueOrReportsItMissing) {
     const LookupCase& c = GetParam();
-    bool found = !c.found;
-    EXPECT_EQ(profileLookup(c.text, c.section, c.key, &found), c.value);
-    EXPECT_EQ(found, c.found);
+    const auto value = ProfileText(c.text).lookup(c.section, c.key);
+    EXPECT_EQ(value.has_value(), c.found);
+    EXPECT_EQ(value.value_or(""), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,10 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProfileLookupLong, ValueIsReadWholeWhateverItsLength) {
     const std::string longValue(70000, 'x');
     const std::string text = "[romlist]\r\n0=" + longValue + "y\r\n1=z\r\n";
-    bool found = false;
-    EXPECT_EQ(profileLookup(text, "romlist", "0", &found), longValue + "y");
-    EXPECT_TRUE(found);
-    EXPECT_EQ(profileLookup(text, "romlist", "1", nullptr), "z");
+    const ProfileText parsed(text);
+    EXPECT_EQ(parsed.lookup("romlist", "0"), longValue + "y");
+    EXPECT_EQ(parsed.lookup("romlist", "1"), "z");
 }
 
 }  // namespace

@@ -7,24 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-// Windows names its A and W forms through these macros, which would rename ours too.
-#undef GetPrivateProfileInt
-#undef GetPrivateProfileString
-#undef WritePrivateProfileString
 
 #include <string>
 #include <vector>
 
 #include "platform/utf16_win32.h"
-#include "framework/profile.h"
 #include "tests/common/files.h"
 #include "tests/common/temp_folder.h"
+#include "tests/framework/profile/profile_file_access.h"
 
 namespace {
 
 using tolvik::narrow;
 using tolvik::widen;
-namespace fw = tolvik::fw;
 namespace testkit = tolvik::testkit;
 
 std::string systemString(const std::string& section, const std::string& key, const std::string& fallback,
@@ -81,9 +76,9 @@ class ProfilePeer : public ::testing::Test {
     void expectSameReads(const std::string& file) {
         for (const Query& q : kQueries) {
             SCOPED_TRACE(std::string(q.section) + "/" + q.key);
-            EXPECT_EQ(fw::GetPrivateProfileString(q.section, q.key, "<none>", file),
+            EXPECT_EQ(testkit::readProfileString(file, q.section, q.key, "<none>"),
                       systemString(q.section, q.key, "<none>", file));
-            EXPECT_EQ(fw::GetPrivateProfileInt(q.section, q.key, -7, file),
+            EXPECT_EQ(testkit::readProfileInt(file, q.section, q.key, -7),
                       static_cast<int>(GetPrivateProfileIntW(widen(q.section).c_str(), widen(q.key).c_str(),
                                                              -7, widen(file).c_str())));
         }
@@ -125,21 +120,21 @@ TEST_F(ProfilePeer, WhatEitherWritesBothReadBack) {
         {"new section", "key", "value with = inside"},
     };
     for (const Write& w : writes) {
-        EXPECT_TRUE(fw::WritePrivateProfileString(w.section, w.key, w.value, ours));
+        EXPECT_TRUE(testkit::writeProfileKey(ours, w.section, w.key, w.value));
         EXPECT_TRUE(systemWrite(w.section, w.key, w.value, theirs));
     }
     for (const Write& w : writes) {
         SCOPED_TRACE(std::string(w.section) + "/" + w.key);
-        EXPECT_EQ(fw::GetPrivateProfileString(w.section, w.key, "<none>", ours), w.value);
+        EXPECT_EQ(testkit::readProfileString(ours, w.section, w.key, "<none>"), w.value);
         EXPECT_EQ(systemString(w.section, w.key, "<none>", ours), w.value);
-        EXPECT_EQ(fw::GetPrivateProfileString(w.section, w.key, "<none>", theirs), w.value);
+        EXPECT_EQ(testkit::readProfileString(theirs, w.section, w.key, "<none>"), w.value);
     }
     // Every other key kept its value on both sides.
     expectSameReads(ours);
     expectSameReads(theirs);
     for (const Query& q : kQueries) {
-        EXPECT_EQ(fw::GetPrivateProfileString(q.section, q.key, "<none>", ours),
-                  fw::GetPrivateProfileString(q.section, q.key, "<none>", theirs))
+        EXPECT_EQ(testkit::readProfileString(ours, q.section, q.key, "<none>"),
+                  testkit::readProfileString(theirs, q.section, q.key, "<none>"))
             << q.section << "/" << q.key;
     }
 }
@@ -148,10 +143,10 @@ TEST_F(ProfilePeer, WhatEitherWritesBothReadBack) {
 TEST_F(ProfilePeer, AFileMadeByTheFirstWriteReadsTheSame) {
     const std::string ours = folder.file("new-ours.ini");
     const std::string theirs = folder.file("new-theirs.ini");
-    EXPECT_TRUE(fw::WritePrivateProfileString("config", "savelist", "0", ours));
+    EXPECT_TRUE(testkit::writeProfileKey(ours, "config", "savelist", "0"));
     EXPECT_TRUE(systemWrite("config", "savelist", "0", theirs));
     for (const std::string& file : {ours, theirs}) {
-        EXPECT_EQ(fw::GetPrivateProfileInt("config", "savelist", 1, file), 0) << file;
+        EXPECT_EQ(testkit::readProfileInt(file, "config", "savelist", 1), 0) << file;
         EXPECT_EQ(GetPrivateProfileIntW(L"config", L"savelist", 1, widen(file).c_str()), 0u) << file;
     }
 }

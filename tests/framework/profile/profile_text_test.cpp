@@ -1,5 +1,5 @@
 // Profile text parsed once and written many times in memory: the same text, byte for byte, as the
-// same writes made one at a time on the text, and the same reads.
+// same writes made one at a time on the text by the plain line-by-line reference, and the same reads.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "framework/profile.h"
+#include "tests/common/profile_oracle.h"
 
 namespace {
 
-using tolvik::fw::profileLookup;
 using tolvik::fw::ProfileText;
-using tolvik::fw::profileUpdate;
+using tolvik::testkit::profileLookup;
+using tolvik::testkit::profileUpdate;
 
 struct Write {
     std::string section;

@@ -4,13 +4,21 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "framework/profile.h"
 
 namespace {
 
-using tolvik::fw::profileLookup;
-using tolvik::fw::profileUpdate;
+using tolvik::fw::ProfileText;
+
+// The text after one write.
+std::string written(std::string_view text, std::string_view section, std::string_view key,
+                    std::string_view value) {
+    ProfileText parsed(text);
+    EXPECT_TRUE(parsed.set(section, key, value));
+    return parsed.text();
+}
 
 struct UpdateCase {
     const char* name;
@@ -30,11 +38,9 @@ class ProfileUpdate : public ::testing::TestWithParam<UpdateCase> {};
 
 TEST_P(ProfileUpdate, GivesTheExpectedText) {
     const UpdateCase& c = GetParam();
-    const std::string updated = profileUpdate(c.text, c.section, c.key, c.value);
+    const std::string updated = written(c.text, c.section, c.key, c.value);
     EXPECT_EQ(updated, c.expected);
-    bool found = false;
-    EXPECT_EQ(profileLookup(updated, c.section, c.key, &found), c.value);
-    EXPECT_TRUE(found);
+    EXPECT_EQ(ProfileText(updated).lookup(c.section, c.key), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +83,7 @@ TEST(ProfileUpdateKeeps, EveryOtherByteOfAHandEditedFile) {
         "[romlist]\r\n"
         "count=1\n"
         "0=/roms/a.smc";
-    const std::string after = profileUpdate(before, "config", "romdir", "/other");
+    const std::string after = written(before, "config", "romdir", "/other");
     const std::string expected =
         "; Tolvik settings, edited by hand\n"
         "[config]  ; trailing note\r\n"
@@ -92,11 +98,11 @@ TEST(ProfileUpdateKeeps, EveryOtherByteOfAHandEditedFile) {
 }
 
 TEST(ProfileUpdateKeeps, RepeatedWritesOfOneKeyLeaveOneLine) {
-    std::string text;
+    ProfileText text;
     for (int i = 0; i < 5; ++i) {
-        text = profileUpdate(text, "romlist", "count", std::to_string(i));
+        EXPECT_TRUE(text.set("romlist", "count", std::to_string(i)));
     }
-    EXPECT_EQ(text, "[romlist]\r\ncount=4\r\n");
+    EXPECT_EQ(text.text(), "[romlist]\r\ncount=4\r\n");
 }
 
 // Such a value or name would read back as something else or add lines of its own.
@@ -112,7 +118,9 @@ TEST(ProfileUpdateRefuses, TextThatCannotReadBack) {
           Refused{"a]", "k", "v"}, Refused{"a", "k=j", "v"}, Refused{"a", "", "v"}, Refused{"a", "  ", "v"},
           Refused{"a", ";k", "v"}, Refused{"a", "[k", "v"}}) {
         SCOPED_TRACE(std::string(r.section) + "/" + r.key + "=" + r.value);
-        EXPECT_EQ(profileUpdate(text, r.section, r.key, r.value), text);
+        ProfileText parsed(text);
+        EXPECT_FALSE(parsed.set(r.section, r.key, r.value));
+        EXPECT_EQ(parsed.text(), text);
     }
 }
 

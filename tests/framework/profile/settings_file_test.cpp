@@ -25,13 +25,21 @@ using tolvik::testkit::TmpfsMount;
 #endif
 using tolvik::testkit::writeFile;
 
+// The rows as index=path, to compare with a literal list.
+std::vector<std::string> rowsOf(const SettingsFile& settings, int limit = 1000) {
+    std::vector<std::string> rows;
+    for (const RememberedRow& row : settings.rememberedRows(limit)) {
+        rows.push_back(std::to_string(row.index) + "=" + row.path);
+    }
+    return rows;
+}
+
 TEST(SettingsFile, DefaultsWithoutAFile) {
     TempFolder folder;
     const SettingsFile settings(folder.file("Tolvik.ini"));
     EXPECT_TRUE(settings.rememberList());
     EXPECT_EQ(settings.romDirectory(), ".");
-    EXPECT_EQ(settings.rememberedCount(), 0);
-    EXPECT_EQ(settings.rememberedPath(0), "");
+    EXPECT_EQ(rowsOf(settings), std::vector<std::string>{});
 }
 
 TEST(SettingsFile, StoredValuesReadBackInTheirForms) {
@@ -42,10 +50,7 @@ TEST(SettingsFile, StoredValuesReadBackInTheirForms) {
     settings.storeRememberedList(12, {{0, "/home/me/snes roms/a.smc"}, {11, "/b.smc"}});
     EXPECT_FALSE(settings.rememberList());
     EXPECT_EQ(settings.romDirectory(), "/home/me/snes roms");
-    EXPECT_EQ(settings.rememberedCount(), 12);
-    EXPECT_EQ(settings.rememberedPath(0), "/home/me/snes roms/a.smc");
-    EXPECT_EQ(settings.rememberedPath(11), "/b.smc");
-    EXPECT_EQ(settings.rememberedPath(1), "");
+    EXPECT_EQ(rowsOf(settings), (std::vector<std::string>{"0=/home/me/snes roms/a.smc", "11=/b.smc"}));
     EXPECT_EQ(readText(settings.path()),
               "[config]\r\nsavelist=0\r\nromdir=/home/me/snes roms\r\n"
               "[romlist]\r\ncount=12\r\n0=/home/me/snes roms/a.smc\r\n11=/b.smc\r\n");
@@ -73,13 +78,12 @@ TEST(SettingsFile, SavelistZeroClearsAnythingElseSets) {
 TEST(SettingsFile, EveryReadSeesTheFileAsItIsNow) {
     TempFolder folder;
     SettingsFile settings(folder.file("Tolvik.ini"));
-    settings.storeRememberedList(3, {});
-    EXPECT_EQ(settings.rememberedCount(), 3);
+    settings.storeRememberedList(3, {{1, "/x/a.smc"}});
+    EXPECT_EQ(rowsOf(settings), std::vector<std::string>{"1=/x/a.smc"});
     writeFile(settings.path(), "[romlist]\ncount=5\n2=/x/y.smc\n");
-    EXPECT_EQ(settings.rememberedCount(), 5);
-    EXPECT_EQ(settings.rememberedPath(2), "/x/y.smc");
+    EXPECT_EQ(rowsOf(settings), std::vector<std::string>{"2=/x/y.smc"});
     settings.setPath(folder.file("Other.ini"));
-    EXPECT_EQ(settings.rememberedCount(), 0);
+    EXPECT_EQ(rowsOf(settings), std::vector<std::string>{});
 }
 
 TEST(SettingsFile, StoringAShorterListKeepsLaterKeys) {
@@ -87,14 +91,14 @@ TEST(SettingsFile, StoringAShorterListKeepsLaterKeys) {
     SettingsFile settings(folder.file("Tolvik.ini"));
     settings.storeRememberedList(3, {{0, "/r/0.smc"}, {1, "/r/1.smc"}, {2, "/r/2.smc"}});
     settings.storeRememberedList(1, {{0, "/r/new.smc"}});
-    EXPECT_EQ(settings.rememberedCount(), 1);
-    EXPECT_EQ(settings.rememberedPath(0), "/r/new.smc");
-    EXPECT_EQ(settings.rememberedPath(2), "/r/2.smc");
+    EXPECT_EQ(rowsOf(settings), std::vector<std::string>{"0=/r/new.smc"});
+    EXPECT_EQ(readText(settings.path()),
+              "[romlist]\r\ncount=1\r\n0=/r/new.smc\r\n1=/r/1.smc\r\n2=/r/2.smc\r\n");
 }
 
-// The rows read in one go are the ones each key read alone gives, by index: gaps, keys that only
-// look like indexes, a repeated section, and the count's cut.
-TEST(SettingsFile, RememberedRowsAreTheKeysReadOneByOne) {
+// The rows with a path below the count, by index: gaps, keys that only look like indexes, a key
+// with blanks, an empty path, a repeated section, and the count's cut.
+TEST(SettingsFile, RememberedRowsAreTheIndexKeysBelowTheCount) {
     TempFolder folder;
     const SettingsFile settings(folder.file("Tolvik.ini"));
     writeFile(
@@ -102,20 +106,9 @@ TEST(SettingsFile, RememberedRowsAreTheKeysReadOneByOne) {
         "[romlist]\r\ncount=9\r\n5=/f.smc\r\n0=/a.smc\r\n05=/not five.smc\r\n+2=/not two.smc\r\n"
         " 3 = /d.smc \r\n4=\r\n9=/past the count.smc\r\n-1=/negative.smc\r\n[config]\r\n6=/elsewhere.smc\r\n"
         "[ROMLIST]\r\n7=/h.smc\r\n0=/shadowed.smc\r\n");
-    std::vector<RememberedRow> oneByOne;
-    for (int i = 0; i < settings.rememberedCount(); ++i) {
-        if (std::string path = settings.rememberedPath(i); !path.empty()) {
-            oneByOne.push_back({i, path});
-        }
-    }
-    const std::vector<RememberedRow> rows = settings.rememberedRows(1000);
-    ASSERT_EQ(rows.size(), oneByOne.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].index, oneByOne[i].index);
-        EXPECT_EQ(rows[i].path, oneByOne[i].path);
-    }
-    EXPECT_EQ(oneByOne.size(), 4u) << "0, 3, 5 and 7";
-    EXPECT_EQ(settings.rememberedRows(4).size(), 2u) << "the limit cuts like the count";
+    EXPECT_EQ(rowsOf(settings), (std::vector<std::string>{"0=/a.smc", "3=/d.smc", "5=/f.smc", "7=/h.smc"}));
+    EXPECT_EQ(rowsOf(settings, 4), (std::vector<std::string>{"0=/a.smc", "3=/d.smc"}))
+        << "the limit cuts like the count";
 }
 
 // A count far beyond the keys present reads only the keys present.

@@ -1,7 +1,6 @@
 // The real message boxes, choosers and wait cursor, answered by a timer acting as the user, and the
-// scripted stand-in the window tests install in their place.
+// switch that lets the window tests put a scripted stand-in in their place.
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
+#include "framework/backend.h"
 #include "framework/progress.h"
 #include "framework/qt/dialog_backend.h"
 #include "framework/qt/file_choosers.h"
@@ -143,14 +144,33 @@ TEST(RealServices, TheSaveChooserAddsTheDefaultExtensionToATypedName) {
     EXPECT_EQ(record.filterIndex, 1);
 }
 
-TEST(RealServices, TheWaitCursorShowsForTheLifetimeOfTheGuard) {
+TEST(RealServices, TheWaitCursorShowsForTheLifetimeOfTheOutermostGuard) {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {
         fw::CWaitCursor wait;
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        { fw::CWaitCursor inner; }
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr)
+            << "an inner guard's end leaves the outer's cursor";
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(RealServices, ACancelledSaveChooserGivesNothingAndKeepsTheRecord) {
+    TempFolder folder;
+    fw::FileChooserRecord record;
+    record.filters = {{"*.GBA", "*.GBA"}, {"*.*", "*.*"}};
+    record.filterIndex = 2;
+    record.initialDirectory = folder.path().string();
+    record.fileName = "Tolvik.ds.gba";
+    record.defaultExtension = "GBA";
+    whenModalOpens<QFileDialog>([](QFileDialog& chooser) { chooser.reject(); });
+    EXPECT_FALSE(fw::services().chooseSaveFile(nullptr, record).has_value());
+    EXPECT_EQ(record.filterIndex, 2);
+    EXPECT_EQ(record.fileName, "Tolvik.ds.gba");
+    EXPECT_EQ(folder.names(), std::set<std::string>{}) << "nothing made where it was opened";
 }
 
 TEST(RealServices, MessageBoxesLeaveRoomForTheirCaption) {
@@ -303,81 +323,19 @@ TEST(Progress, ADisplayOpensOnlyOnceTheTaskHasRunForTheDelay) {
     EXPECT_TRUE(call.closed);
 }
 
-TEST(ScriptedStandIn, AnswersInOrderAndRecordsWhatItWasGiven) {
-    ScriptedServices ui;
-    ui.answerOpen({"/roms", {"a.smc", "b.smc"}}, 2);
-    ui.answerSave("/out/compilation.GBA");
-    ui.answerMessageBox();
-    fw::FileChooserRecord record;
-    record.title = "Add files...";
-    record.defaultExtension = "GBA";
-
-    const auto chosen = fw::services().chooseOpenFiles(nullptr, record);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->names.size(), 2u);
-    EXPECT_EQ(record.filterIndex, 2);
-    {
-        fw::CWaitCursor wait;
-        EXPECT_EQ(ui.waitCursorDepth(), 1);
-    }
-    EXPECT_EQ(fw::services().chooseSaveFile(nullptr, record), "/out/compilation.GBA");
-    fw::AfxMessageBox(nullptr, "Done!", "Tolvik");
-
-    ASSERT_EQ(ui.openCalls().size(), 1u);
-    EXPECT_EQ(ui.openCalls()[0].record.title, "Add files...");
-    EXPECT_EQ(ui.openCalls()[0].record.filterIndex, 0) << "recorded as handed over";
-    ASSERT_EQ(ui.saveCalls().size(), 1u);
-    EXPECT_EQ(ui.saveCalls()[0].record.filterIndex, 2);
-    ASSERT_EQ(ui.messageBoxes().size(), 1u);
-    EXPECT_EQ(ui.messageBoxes()[0].caption, "Tolvik");
-    std::vector<std::string> kinds;
-    for (const ServiceCall& call : ui.calls()) {
-        kinds.push_back(call.kind);
-    }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"open", "beginWait", "endWait", "save", "messageBox"}));
-    EXPECT_EQ(ui.waitCursorBegins(), 1);
-}
-
-TEST(ScriptedStandIn, ACancelGivesNothingAndLeavesTheRecordAlone) {
-    ScriptedServices ui;
-    ui.cancelOpen();
-    ui.cancelSave();
-    fw::FileChooserRecord record;
-    record.filterIndex = 2;
-    EXPECT_FALSE(fw::services().chooseOpenFiles(nullptr, record).has_value());
-    EXPECT_FALSE(fw::services().chooseSaveFile(nullptr, record).has_value());
-    EXPECT_EQ(record.filterIndex, 2);
-}
-
-TEST(ScriptedStandIn, AnUnexpectedCallOrAnUnusedAnswerFailsTheTest) {
-    EXPECT_NONFATAL_FAILURE(
-        {
-            ScriptedServices ui;
-            fw::AfxMessageBox(nullptr, "Done!", "Tolvik");
-        },
-        "unexpected message box: \"Done!\"");
-    EXPECT_NONFATAL_FAILURE(
-        {
-            ScriptedServices ui;
-            fw::FileChooserRecord record;
-            fw::services().chooseSaveFile(nullptr, record);
-        },
-        "unexpected save chooser");
-    EXPECT_NONFATAL_FAILURE(
-        {
-            ScriptedServices ui;
-            ui.answerOpen({"/roms", {"a.smc"}});
-        },
-        "open chooser answer(s) never asked for");
-}
-
-TEST(ScriptedStandIn, IsInstalledOnlyForItsLifetime) {
-    fw::UiServices* own = &fw::services();
+// What the window tests rely on: a replacement serves while it is set, then the toolkit's own
+// services are back.
+TEST(Services, AReplacementServesUntilItIsTakenBack) {
+    EXPECT_EQ(&fw::services(), &fw::toolkitServices());
     {
         ScriptedServices ui;
         EXPECT_EQ(&fw::services(), &ui);
+        ui.answerMessageBox();
+        fw::AfxMessageBox(nullptr, "Done!", "Tolvik");
+        ASSERT_EQ(ui.messageBoxes().size(), 1u) << "the message went to the replacement";
+        EXPECT_EQ(ui.messageBoxes()[0].caption, "Tolvik");
     }
-    EXPECT_EQ(&fw::services(), own);
+    EXPECT_EQ(&fw::services(), &fw::toolkitServices());
 }
 
 }  // namespace

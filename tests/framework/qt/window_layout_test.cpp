@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
@@ -14,8 +15,11 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include "framework/qt/controls.h"
 #include "framework/qt/dialog_backend.h"
@@ -113,10 +117,9 @@ QString shownText(const QWidget* widget) {
     return {};
 }
 
-TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) {
+TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindAndText) {
     const res::DialogTemplate& layout = backend->dialogTemplate();
     ASSERT_EQ(layout.controls.size(), 30u);
-    const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(backend->window()->font());
     for (size_t i = 0; i < layout.controls.size(); ++i) {
         const res::ControlTemplate& control = layout.controls[i];
         SCOPED_TRACE(testing::Message() << "control " << control.id << " \"" << control.text << "\"");
@@ -128,9 +131,6 @@ TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) 
         if (control.kind != ControlKind::UpDown && control.kind != ControlKind::ListBox) {
             EXPECT_EQ(shownText(widget).toStdString(), std::string(control.text));
         }
-        // The conversion itself is held to literal pixels above; here every control goes through it.
-        EXPECT_EQ(widget->geometry(),
-                  fw::qt::dialogRectToPixels(units, control.x, control.y, control.cx, control.cy));
         if (control.id != -1) {
             EXPECT_EQ(backend->control(control.id), widget);
             EXPECT_TRUE(dialog.hasControl(control.id));
@@ -140,14 +140,49 @@ TEST_F(WindowLayout, EveryControlOfTheTemplateIsThereWithItsIdKindTextAndPlace) 
     EXPECT_EQ(backend->control(-1), nullptr);
 }
 
+// Worked out by hand from the rule, x = units × 7 / 4 and y = units × 13 / 8 with each edge rounded
+// on its own (halves up), for the base units of DejaVu Sans at 8 points, the sans-serif font that
+// comes with Qt on Debian and stands in for the template's "MS Sans Serif": 7 by 13 pixels.
+TEST_F(WindowLayout, TheWindowAndItsControlsHaveThePixelsOfTheirDialogUnits) {
+    const QFontMetrics metrics(backend->window()->font());
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    if ((letters / 26 + 1) / 2 != 7 || metrics.height() != 13) {
+        GTEST_SKIP() << "the pixels here are for 7 by 13 base units; this machine's dialog font, "
+                     << QFontInfo(backend->window()->font()).family().toStdString() << ", has "
+                     << (letters / 26 + 1) / 2 << " by " << metrics.height();
+    }
+    EXPECT_EQ(backend->window()->size(), QSize(585, 276)) << "334 x 170 units: 584.5 -> 585, 276.25 -> 276";
+    struct Place {
+        int templateIndex;
+        QRect pixels;
+        const char* units;
+    };
+    const Place places[] = {
+        {0, QRect(5, 7, 259, 196), "list 3,4 148x121: 5.25 -> 5, 6.5 -> 7, 264.25 -> 264, 203.125 -> 203"},
+        {1, QRect(7, 213, 30, 24), "Add 4,131 17x15: 7, 212.875 -> 213, 36.75 -> 37, 237.25 -> 237"},
+        {2, QRect(42, 213, 30, 24), "Remove 24,131 17x15: 42, 71.75 -> 72"},
+        {4, QRect(245, 211, 19, 26),
+         "arrows 140,130 11x16: 245, 211.25 -> 211, 264.25 -> 264, 237.25 -> 237"},
+        {6, QRect(88, 244, 105, 16),
+         "Remember list 50,150 60x10: 87.5 -> 88, 243.75 -> 244, 192.5 -> 193, 260"},
+        {7, QRect(287, 18, 280, 19), "name 164,11 160x12: 287, 17.875 -> 18, 567, 37.375 -> 37"},
+        {13, QRect(525, 239, 39, 13),
+         "1024k 300,147 22x8: 525, 238.875 -> 239, 563.5 -> 564, 251.875 -> 252"},
+        {16, QRect(275, 2, 303, 226),
+         "frame 157,1 173x139: 274.75 -> 275, 1.625 -> 2, 577.5 -> 578, 227.5 -> 228"},
+    };
+    for (const Place& place : places) {
+        EXPECT_EQ(backend->controlAt(static_cast<size_t>(place.templateIndex))->geometry(), place.pixels)
+            << place.units;
+    }
+}
+
 TEST_F(WindowLayout, TheWindowOpensAtTheTemplatesSizeGrowsButNeverShrinksAndCannotBeMinimized) {
-    const fw::qt::DialogBaseUnits units = fw::qt::dialogBaseUnits(backend->window()->font());
-    const QSize client = fw::qt::dialogRectToPixels(units, 0, 0, 334, 170).size();
     QDialog* window = backend->window();
-    EXPECT_EQ(window->size(), client);
-    EXPECT_EQ(window->minimumSize(), client);
-    EXPECT_GT(window->maximumWidth(), client.width());
-    EXPECT_GT(window->maximumHeight(), client.height());
+    EXPECT_EQ(window->minimumSize(), window->size()) << "it opens at its smallest, the template's size";
+    EXPECT_GT(window->maximumWidth(), window->width());
+    EXPECT_GT(window->maximumHeight(), window->height());
     EXPECT_FALSE(window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -161,23 +196,87 @@ TEST_F(WindowLayout, TheWindowOpensAtTheTemplatesSizeGrowsButNeverShrinksAndCann
     EXPECT_EQ(dialog.GetWindowText(), "Tolvik");
 }
 
-TEST_F(WindowLayout, TheStylesShowInTheWidgets) {
-    EXPECT_EQ(qobject_cast<QLabel*>(backend->control(1035))->alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(qobject_cast<QLabel*>(backend->control(1029))->alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignLeft);
-    EXPECT_EQ(qobject_cast<QLabel*>(backend->controlAt(26))->alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-    // Text left of the box.
-    EXPECT_EQ(backend->control(1053)->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(backend->control(1031)->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(backend->control(1008)->layoutDirection(), Qt::LeftToRight);
-    EXPECT_TRUE(backend->listBox(1000)->acceptsFiles());
-    EXPECT_EQ(backend->listBox(1000)->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(backend->listBox(1000)->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+// The columns of the control, as drawn, that hold pixels of the given kind.
+struct Columns {
+    int first = -1;
+    int last = -1;
+};
+template <typename Pick>
+Columns columnsOf(QWidget* widget, Pick pick) {
+    const QImage image = widget->grab().toImage();
+    Columns columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (pick(image.pixel(x, y))) {
+                columns.first = columns.first < 0 ? x : columns.first;
+                columns.last = x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// Text: dark pixels. A check box's box: the white of an edit's background, which nothing else
+// in the control is drawn with.
+bool isInk(QRgb pixel) {
+    return qGray(pixel) < 110;
+}
+bool isBoxWhite(QRgb pixel) {
+    return (pixel & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+TEST_F(WindowLayout, TheStylesShowInHowTheControlsAreDrawn) {
+    struct Text {
+        int templateIndex;
+        const char* style;
+    };
+    for (const Text& text : {Text{13, "right"}, Text{12, "left"}, Text{26, "centre"}}) {
+        SCOPED_TRACE(text.style);
+        QWidget* label = backend->controlAt(static_cast<size_t>(text.templateIndex));
+        const Columns ink = columnsOf(label, isInk);
+        ASSERT_GE(ink.first, 0) << "no text drawn";
+        const int leftGap = ink.first;
+        const int rightGap = label->width() - 1 - ink.last;
+        if (std::string_view(text.style) == "right") {
+            EXPECT_LE(rightGap, 2);
+            EXPECT_GT(leftGap, rightGap + 2);
+        } else if (std::string_view(text.style) == "left") {
+            EXPECT_LE(leftGap, 2);
+            EXPECT_GT(rightGap, leftGap + 2);
+        } else {
+            EXPECT_LE(std::abs(leftGap - rightGap), 2) << leftGap << " | " << rightGap;
+        }
+    }
+    // "16 bits" and "Difference" have their text left of the box, "Mode 21" right of it.
+    for (const int id : {1031, 1053, 1008}) {
+        SCOPED_TRACE(id);
+        QWidget* box = backend->control(id);
+        const Columns white = columnsOf(box, isBoxWhite);
+        ASSERT_GE(white.first, 0) << "no box drawn";
+        if (id == 1008) {
+            EXPECT_LT(white.last, box->width() / 3);
+        } else {
+            EXPECT_GT(white.first, box->width() * 2 / 3);
+        }
+    }
     // The group box lies under the controls it frames, so clicks reach them.
     const QPoint insideName = backend->control(1023)->geometry().center();
     EXPECT_EQ(backend->window()->childAt(insideName), backend->control(1023));
+}
+
+TEST_F(WindowLayout, TheListShowsAScrollBarOnlyWhenItsRowsOverflow) {
+    fw::qt::ListBox* list = backend->listBox(RecordingDialog::kList);
+    for (const char* row : {"a", "b", "c"}) {
+        dialog.ListAddString(RecordingDialog::kList, row);
+    }
+    processEvents();
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    for (int i = 0; i < 40; ++i) {
+        dialog.ListAddString(RecordingDialog::kList, "more");
+    }
+    processEvents();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
 }
 
 TEST_F(WindowLayout, TabVisitsTheTabStopsInTemplateOrderAndTheWindowStartsInTheFirst) {
