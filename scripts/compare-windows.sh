@@ -22,8 +22,6 @@ if [ ! -x "$linux_cli" ] || [ ! -f "$windows_cli" ]; then
 fi
 "$repo/scripts/install-deps.sh" --for windows
 source "$repo/scripts/wine-env.sh"
-# Wine turns the command line into UTF-16 from the locale's encoding.
-export LC_ALL=C.UTF-8
 unset DISPLAY
 
 work=$(mktemp -d)
