@@ -20,7 +20,9 @@ trap cleanup EXIT
 # Xvfb picks a display nobody uses and writes its number once it takes connections. It also
 # sees the displays of servers whose socket files are out of sight (another /tmp, a chroot):
 # their abstract sockets are shared.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# The file is there before the background job opens it, so the first look cannot miss it.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
 for _ in $(seq 100); do
