@@ -3,6 +3,7 @@
 // fails notes its cause for the thread that made it, as the system reported it; a caller that
 // tells the user asks right after the call that failed.
 
+#include <cstddef>
 #include <string_view>
 
 namespace tolvik {
@@ -30,5 +31,21 @@ void noteFileError(FileError error);
 std::string_view describeFileError(FileError error);
 // The last failure's cause in those words; a general one when no cause was noted.
 std::string_view describeLastFileError();
+
+// For the implementations: a system's error code and what it means for the user.
+template <typename Code>
+struct CauseOf {
+    Code code;
+    FileError cause;
+};
+template <typename Code, std::size_t N>
+constexpr FileError causeOf(const CauseOf<Code> (&table)[N], Code code) {
+    for (const CauseOf<Code>& row : table) {
+        if (row.code == code) {
+            return row.cause;
+        }
+    }
+    return FileError::Other;
+}
 
 }  // namespace tolvik

@@ -28,44 +28,38 @@ namespace tolvik {
 
 namespace {
 
+// What each errno means for the user; any other is FileError::Other.
+constexpr CauseOf<int> kErrnoCauses[] = {
+    {ENOENT, FileError::NotFound},   {ENOTDIR, FileError::NotFound},  {EISDIR, FileError::IsFolder},
+    {EACCES, FileError::Permission}, {EPERM, FileError::Permission},  {ENOSPC, FileError::DiskFull},
+    {EDQUOT, FileError::DiskFull},   {EFBIG, FileError::DiskFull},    {EBUSY, FileError::InUse},
+    {ETXTBSY, FileError::InUse},     {EWOULDBLOCK, FileError::InUse}, {EROFS, FileError::ReadOnlyDevice},
+    {ENXIO, FileError::NotAFile},
+};
+
 // Notes the cause errno gives for the call that just failed; gives false, for the caller's return.
 bool noteErrno() {
     const int error = errno;
-    FileError cause = FileError::Other;
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            cause = FileError::NotFound;
-            break;
-        case EISDIR:
-            cause = FileError::IsFolder;
-            break;
-        case EACCES:
-        case EPERM:
-            cause = FileError::Permission;
-            break;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            cause = FileError::DiskFull;
-            break;
-        case EBUSY:
-        case ETXTBSY:
-        case EWOULDBLOCK:
-            cause = FileError::InUse;
-            break;
-        case EROFS:
-            cause = FileError::ReadOnlyDevice;
-            break;
-        case ENXIO:
-            cause = FileError::NotAFile;
-            break;
-        default:
-            break;
-    }
-    noteFileError(cause);
+    noteFileError(causeOf(kErrnoCauses, error));
     errno = error;
     return false;
+}
+
+// Writes all of `length` bytes, going on after interrupted and partial writes.
+bool writeAll(int fd, const void* data, std::size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t done = ::write(fd, bytes, length);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return noteErrno();
+        }
+        bytes += done;
+        length -= static_cast<std::size_t>(done);
+    }
+    return true;
 }
 
 static_assert(sizeof(off_t) == 8, "file sizes and offsets must be 64-bit");
@@ -530,22 +524,7 @@ NewFile::Made NewFile::create(const std::string& path) {
 }
 
 bool NewFile::write(const void* data, std::size_t length) {
-    if (!isOpen()) {
-        return false;
-    }
-    const char* bytes = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t done = ::write(fdOf(handle_), bytes, length);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return noteErrno();
-        }
-        bytes += done;
-        length -= static_cast<std::size_t>(done);
-    }
-    return true;
+    return isOpen() && writeAll(fdOf(handle_), data, length);
 }
 
 bool NewFile::finish() {
@@ -628,22 +607,7 @@ bool InPlaceOutput::open(const std::string& path) {
 }
 
 bool InPlaceOutput::write(const void* data, std::size_t length) {
-    if (!isOpen()) {
-        return false;
-    }
-    const char* bytes = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t done = ::write(fdOf(handle_), bytes, length);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return noteErrno();
-        }
-        bytes += done;
-        length -= static_cast<std::size_t>(done);
-    }
-    return true;
+    return isOpen() && writeAll(fdOf(handle_), data, length);
 }
 
 bool InPlaceOutput::close() {

@@ -16,39 +16,20 @@ namespace tolvik {
 
 namespace {
 
+// What each system error means for the user; any other is FileError::Other.
+constexpr CauseOf<DWORD> kErrorCauses[] = {
+    {ERROR_FILE_NOT_FOUND, FileError::NotFound},      {ERROR_PATH_NOT_FOUND, FileError::NotFound},
+    {ERROR_INVALID_NAME, FileError::NotFound},        {ERROR_BAD_NETPATH, FileError::NotFound},
+    {ERROR_INVALID_DRIVE, FileError::NotFound},       {ERROR_DIRECTORY, FileError::IsFolder},
+    {ERROR_ACCESS_DENIED, FileError::Permission},     {ERROR_DISK_FULL, FileError::DiskFull},
+    {ERROR_HANDLE_DISK_FULL, FileError::DiskFull},    {ERROR_SHARING_VIOLATION, FileError::InUse},
+    {ERROR_LOCK_VIOLATION, FileError::InUse},         {ERROR_USER_MAPPED_FILE, FileError::InUse},
+    {ERROR_WRITE_PROTECT, FileError::ReadOnlyDevice},
+};
+
 // Notes the cause of the call that just failed, from the thread's last error; gives false.
 bool noteLastError(DWORD error = ::GetLastError()) {
-    FileError cause = FileError::Other;
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_NETPATH:
-        case ERROR_INVALID_DRIVE:
-            cause = FileError::NotFound;
-            break;
-        case ERROR_DIRECTORY:
-            cause = FileError::IsFolder;
-            break;
-        case ERROR_ACCESS_DENIED:
-            cause = FileError::Permission;
-            break;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            cause = FileError::DiskFull;
-            break;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_USER_MAPPED_FILE:
-            cause = FileError::InUse;
-            break;
-        case ERROR_WRITE_PROTECT:
-            cause = FileError::ReadOnlyDevice;
-            break;
-        default:
-            break;
-    }
-    noteFileError(cause);
+    noteFileError(causeOf(kErrorCauses, error));
     ::SetLastError(error);
     return false;
 }
