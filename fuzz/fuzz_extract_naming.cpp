@@ -197,20 +197,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         lastOf[file.crc] = i;
     }
     for (const auto& [crc, i] : lastOf) {
-        const auto record = saved.records.find(crc);
-        FUZZ_CHECK(record != saved.records.end() || crc == 0, "a game's record is missing");
-        if (record != saved.records.end()) {
-            FUZZ_CHECK(record->second.flags == games[i].flags, "a record's flags differ from the image's");
-            const std::string_view name = record->second.nameView();
+        const tolvik::GameRecord* record = saved.find(crc);
+        FUZZ_CHECK(record || crc == 0, "a game's record is missing");
+        if (record) {
+            FUZZ_CHECK(record->flags == games[i].flags, "a record's flags differ from the image's");
+            const std::string_view name = record->nameView();
             FUZZ_CHECK(name.find_first_of("|\r\n") == std::string_view::npos,
                        "a record's name would split its line");
         }
     }
-    for (const auto& [crc, record] : loaded.records) {
-        FUZZ_CHECK(lastOf.count(crc) || saved.records.count(crc), "a record of the folder was lost");
+    for (const tolvik::GameRecord& record : loaded.records()) {
+        FUZZ_CHECK(lastOf.count(record.crc) || saved.find(record.crc), "a record of the folder was lost");
     }
     for (const tolvik::ReplacedRecord& replaced : result.replaced) {
-        FUZZ_CHECK(loaded.records.count(replaced.crc) && lastOf.count(replaced.crc),
+        FUZZ_CHECK(loaded.find(replaced.crc) && lastOf.count(replaced.crc),
                    "a record named as replaced was not the folder's");
     }
     return 0;
