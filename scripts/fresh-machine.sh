@@ -32,12 +32,15 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "fresh-machine: run as root (chroot, mounts)" >&2; exit 1; }
-for tool in debootstrap git unshare taskset; do
+for tool in debootstrap git unshare taskset flock; do
   command -v "$tool" >/dev/null || { echo "fresh-machine: needs $tool" >&2; exit 1; }
 done
 commit=$(git -C "$source_repo" rev-parse --verify "$rev^{commit}")
 
 mkdir -p "$cache/debs/partial"
+# One run at a time per cache: a second would remove the first one's chroot under it.
+exec 9>"$cache/lock"
+flock -n 9 || { echo "fresh-machine: another run is using $cache" >&2; exit 1; }
 base=$cache/$suite-minbase.tar
 run=$cache/run
 root=$run/root
@@ -113,7 +116,15 @@ log=$run/ci.log
 start=$(date +%s)
 status=0
 taskset -c "$cpus" unshare --mount --pid --fork --kill-child --propagation private \
-  bash -c "$inner" inner "$root" "$deb_cache" "$cache" </dev/null 2>&1 | tee "$log" || status=$?
+  bash -c "$inner" inner "$root" "$deb_cache" "$cache" </dev/null > >(tee "$log") 2>&1 &
+namespace=$!
+# Stopped by hand (Ctrl+C, kill): unshare ignores those signals, so it is killed outright, and its
+# namespace, every process of the run, goes with it.
+trap 'kill -KILL "$namespace" 2>/dev/null || true' INT TERM
+wait "$namespace" || status=$?
+# wait returns early when a signal came; the namespace must be gone before its folder is removed.
+while kill -0 "$namespace" 2>/dev/null; do sleep 1; done
+trap - INT TERM
 seconds=$(($(date +%s) - start))
 if [ "$status" -eq 0 ]; then verdict=passed; else verdict="FAILED (exit $status)"; fi
 echo "=== fresh-machine: .ci/run $verdict in $((seconds / 60)) min $((seconds % 60)) s on commit ${commit:0:12}; log: $log"
