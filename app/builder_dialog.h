@@ -78,7 +78,7 @@ class BuilderDialog : public fw::CDialog {
     // that offers Stop once it takes long.
     void addItems(const std::vector<AddItem>& items, bool progress);
     // Appends a batch of rows and shows them, with the total shown once for all of them.
-    void appendRows(std::vector<ListRow> rows);
+    void appendRows(std::vector<AddedRom> rows);
     // One Add or drop: the files (and the folders' ROMs) in order, with the wait cursor and, when
     // it takes long, progress.
     void addRomEntries(const std::vector<AddItem>& files);

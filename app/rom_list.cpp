@@ -40,15 +40,10 @@ void BuilderDialog::addItems(const std::vector<AddItem>& items, bool progress) {
     AddOutcome added = addRoms(database_, items, options);
     display.reset();
     refusals_.insert(refusals_.end(), added.refusals.begin(), added.refusals.end());
-    std::vector<ListRow> rows;
-    rows.reserve(added.rows.size());
-    for (AddedRom& row : added.rows) {
-        rows.push_back({std::move(row.entry), row.roundedSize});
-    }
-    appendRows(std::move(rows));
+    appendRows(std::move(added.rows));
 }
 
-void BuilderDialog::appendRows(std::vector<ListRow> rows) {
+void BuilderDialog::appendRows(std::vector<AddedRom> rows) {
     if (rows.empty()) {
         return;
     }

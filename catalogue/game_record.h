@@ -15,10 +15,6 @@ inline constexpr uint32_t FLAG_PAL = 0x02;
 inline constexpr uint32_t FLAG_SRAM = 0x04;
 inline constexpr uint32_t FLAG_DIFFERENCE = 0x08;
 inline constexpr uint32_t FLAG_16BIT = 0x10;
-// The bits a commit of the settings panel keeps: "More settings" in the upper half and the five
-// named bits, which have check boxes. Bits 5 to 15 have no control and are cleared.
-inline constexpr uint32_t kPanelFlagBits =
-    0xFFFF0000u | FLAG_MODE21 | FLAG_PAL | FLAG_SRAM | FLAG_DIFFERENCE | FLAG_16BIT;
 
 inline constexpr std::size_t kNameFieldSize = 32;
 inline constexpr std::size_t kMaxNameLength = 31;  // bytes, as stored

@@ -17,7 +17,7 @@ std::string totalText(int64_t estimate) {
 std::vector<const RomEntry*> ListModel::entries() const {
     std::vector<const RomEntry*> entries;
     entries.reserve(rows_.size());
-    for (const ListRow& row : rows_) {
+    for (const AddedRom& row : rows_) {
         entries.push_back(&row.entry);
     }
     return entries;
@@ -56,9 +56,9 @@ PanelView ListModel::panel() const {
     return view;
 }
 
-int ListModel::append(std::vector<ListRow> rows) {
+int ListModel::append(std::vector<AddedRom> rows) {
     const int first = count();
-    for (const ListRow& row : rows) {
+    for (const AddedRom& row : rows) {
         estimate_ += row.roundedSize + kRecordCost;
     }
     rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -68,8 +68,8 @@ int ListModel::append(std::vector<ListRow> rows) {
     return first;
 }
 
-int ListModel::append(ListRow row) {
-    std::vector<ListRow> one;
+int ListModel::append(AddedRom row) {
+    std::vector<AddedRom> one;
     one.push_back(std::move(row));
     return append(std::move(one));
 }
@@ -141,7 +141,7 @@ void ListModel::sort(const PanelFields& panel) {
         return;
     }
     commit(panel);
-    std::stable_sort(rows_.begin(), rows_.end(), [](const ListRow& a, const ListRow& b) {
+    std::stable_sort(rows_.begin(), rows_.end(), [](const AddedRom& a, const AddedRom& b) {
         return compareNamesIgnoringCase(a.entry.record.nameView(), b.entry.record.nameView()) < 0;
     });
     current_ = 0;

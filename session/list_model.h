@@ -13,7 +13,7 @@
 #include "catalogue/game_database.h"
 #include "catalogue/game_record.h"
 #include "image/compilation.h"
-#include "session/list_row.h"
+#include "session/add_roms.h"
 #include "session/panel_fields.h"
 
 namespace tolvik {
@@ -51,10 +51,11 @@ class ListModel {
     int current() const { return current_; }
     PanelView panel() const;
 
-    // Appends rows in order, with one change of the estimate for all of them. When no row was
-    // current, the first appended row becomes current. The index of the first appended row.
-    int append(std::vector<ListRow> rows);
-    int append(ListRow row);
+    // Appends the rows an add made, in order, with one change of the estimate for all of them:
+    // each row's rounded size (copier header included) and kRecordCost. When no row was current,
+    // the first appended row becomes current. The index of the first appended row.
+    int append(std::vector<AddedRom> rows);
+    int append(AddedRom row);
 
     // The user chose another row: `panel` (the fields as the user left them) is committed into
     // the row still current, then `row` becomes current (-1: none).
@@ -71,7 +72,8 @@ class ListModel {
         int current = -1;          // the row now current
     };
     // Removes the given rows (any order; duplicates and rows that do not exist are left out),
-    // lowering the estimate by each one's body size and kRecordCost. The panel is not committed:
+    // lowering the estimate by each one's body size and kRecordCost (so a headered file leaves its
+    // 512 bytes behind). The panel is not committed:
     // its edits go with the row. The row now current is the one that took the first removed row's
     // place, or the last row when none did; -1 when the list is empty. The database keeps its
     // records.
@@ -97,7 +99,7 @@ class ListModel {
 
   private:
     GameDatabase& database_;
-    std::vector<ListRow> rows_;
+    std::vector<AddedRom> rows_;
     int current_ = -1;
     int64_t estimate_ = kStartingEstimate;
 };

@@ -13,15 +13,6 @@ namespace {
 constexpr std::array<uint32_t, kPanelCheckCount> kCheckFlags{FLAG_MODE21, FLAG_PAL, FLAG_SRAM,
                                                              FLAG_DIFFERENCE, FLAG_16BIT};
 
-constexpr uint32_t checkedBits() {
-    uint32_t flags = 0;
-    for (uint32_t flag : kCheckFlags) {
-        flags |= flag;
-    }
-    return flags;
-}
-static_assert((0xFFFF0000u | checkedBits()) == kPanelFlagBits, "a commit keeps exactly the boxed bits");
-
 // An edit holds more than a number needs; only its first 31 bytes are read.
 constexpr std::size_t kScannedLength = 31;
 

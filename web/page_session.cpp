@@ -141,12 +141,7 @@ class PageSession {
             return val::array();
         }
         AddOutcome& added = adding_->outcome();
-        std::vector<ListRow> rows;
-        rows.reserve(added.rows.size());
-        for (AddedRom& row : added.rows) {
-            rows.push_back({std::move(row.entry), row.roundedSize});
-        }
-        list_->append(std::move(rows));
+        list_->append(std::move(added.rows));
         val refusals = arrayOf(added.refusals);
         adding_.reset();
         return refusals;

@@ -184,16 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {},
                    [](const TempFolder&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
-        SafetyCase{
-            "OutputIsAFifoNobodyReads",
-            [](const TempFolder& d) { fifo(d, "out.gba"); },
-            {"build", "--output", "out.gba", "a.smc"},
-            1,
-            {"tolvik-cli build: Can't write to DIR/out.gba: it is not a regular file (a FIFO or a device)."},
-            [](const TempFolder& d) {
-                EXPECT_TRUE(fs::is_fifo(d.path() / "out.gba"));
-                EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
-            }},
+        SafetyCase{"OutputIsAFifoNobodyReads",
+                   [](const TempFolder& d) { fifo(d, "out.gba"); },
+                   {"build", "--output", "out.gba", "a.smc"},
+                   1,
+                   {"tolvik-cli build: Can't write to DIR/out.gba: it is not a regular file (a FIFO or a device)."},
+                   [](const TempFolder& d) {
+                       EXPECT_TRUE(fs::is_fifo(d.path() / "out.gba"));
+                       EXPECT_EQ(readFile(d.file("quorvane.dat")), kDatabase);
+                   }},
         SafetyCase{"RomIsAFifo",
                    [](const TempFolder& d) { fifo(d, "pipe.smc"); },
                    {"build", "--output", "out.gba", "pipe.smc", "a.smc"},

@@ -17,8 +17,8 @@
 namespace tolvik {
 namespace {
 
-ListRow row(const std::string& name, uint32_t crc, int64_t bodySize = 4096, int32_t headerSize = 0) {
-    ListRow made;
+AddedRom row(const std::string& name, uint32_t crc, int64_t bodySize = 4096, int32_t headerSize = 0) {
+    AddedRom made;
     made.entry.fileName = name + ".smc";
     made.entry.headerSize = headerSize;
     made.entry.bodySize = bodySize;
@@ -40,7 +40,7 @@ class ListModelTest : public ::testing::Test {
   protected:
     // Rows named a, b, c, ... with CRCs 1, 2, 3, ...
     void fill(int rows) {
-        std::vector<ListRow> made;
+        std::vector<AddedRom> made;
         for (int i = 0; i < rows; ++i) {
             made.push_back(row(std::string(1, static_cast<char>('a' + i)), static_cast<uint32_t>(i + 1)));
         }
@@ -216,7 +216,7 @@ TEST_F(ListModelTest, TwoRowsOfOneGameKeepTheirOwnSettingsAndTheLastCommitWinsTh
 }
 
 TEST_F(ListModelTest, RenamingStoresTheNameAndTheRowShowsIt) {
-    ListRow patched = row("plain", 5);
+    AddedRom patched = row("plain", 5);
     patched.entry.record.patchText = std::make_shared<std::string>("10=AB");
     list.append(std::move(patched));
 
