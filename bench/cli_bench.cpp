@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,78 @@ void BM_PlainPass64RomsOf4MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPass64RomsOf4MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processors this process may run on.
+int usableProcessors() {
+    cpu_set_t allowed;
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+
+// The plain pass of the files on one thread (the anchor above), timed.
+double plainPassSeconds(const RomSet& set, std::vector<unsigned char>& block) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : set.paths()) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        uint32_t crc = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, block.data(), block.size())) > 0) {
+            crc = libdeflate_crc32(crc, block.data(), static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(crc);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `info` beside the one-thread plain pass in each iteration: on the processors this run may use
+// (range 0), where `vs_one_core_pass` should be 0.5 or less from 4 processors on, and pinned with
+// the pass to one processor (range 1), where it shows what reading on a pool costs there.
+void BM_CliInfo64RomsOf4MiBBesideOneCore(benchmark::State& state) {
+    const RomSet& set = infoSet();
+    const bool pinned = state.range(0) != 0;
+    cpu_set_t saved;
+    ::sched_getaffinity(0, sizeof saved, &saved);
+    if (pinned) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    const int processors = usableProcessors();
+    const std::vector<std::string> args = withPaths({"info", "--database", set.path("none.dat")}, set);
+    std::vector<unsigned char> block(1u << 20);
+    double ours = 0;
+    double plain = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = tolvik::bench::runProgram(TOLVIK_CLI_PATH, args, "/dev/null") && ok;
+        const double taken = secondsSince(start);
+        state.SetIterationTime(taken);
+        ours += taken;
+        plain += plainPassSeconds(set, block);
+    }
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    if (!ok) {
+        state.SkipWithError("tolvik-cli info failed");
+        return;
+    }
+    state.counters["processors"] = processors;
+    state.counters["reading_threads"] = std::min(processors, 8);
+    state.counters["one_core_pass_ms"] = plain / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["vs_one_core_pass"] = ours / plain;
+    state.SetBytesProcessed(state.iterations() * set.bytes());
+}
+BENCHMARK(BM_CliInfo64RomsOf4MiBBesideOneCore)
+    ->ArgName("pinned")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 void cliBuild(benchmark::State& state, const RomSet& set) {
     runEach(
         state, set, TOLVIK_CLI_PATH,
@@ -208,10 +281,6 @@ bool cWriter(const std::vector<std::string>& paths, const std::string& output) {
     ok = ::fsync(out) == 0 && ok;
     ok = ::close(out) == 0 && ok;
     return ok && std::rename(temporary.c_str(), output.c_str()) == 0;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_CliBuild10000RomsOf1KiB(benchmark::State& state) {

@@ -8,12 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tolvik {
 
 std::size_t romReadingThreads() {
     constexpr std::size_t kMostThreads = 8;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores, 1, kMostThreads);
+    return std::clamp<std::size_t>(usableProcessors(), 1, kMostThreads);
 }
 
 void runInParallel(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& task) {

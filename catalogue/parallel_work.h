@@ -7,8 +7,8 @@
 
 namespace tolvik {
 
-// How many threads reading ROMs may use: the cores, at most 8 (past that the files' reads, not
-// the CRCs, set the pace); 1 where the count is not known.
+// How many threads reading ROMs may use: the processors this process may run on, at most 8 (past
+// that the files' reads, not the CRCs, set the pace).
 std::size_t romReadingThreads();
 
 // Calls task(i) once for every i below `count`, on up to `threads` threads at once, this one among

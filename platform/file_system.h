@@ -226,6 +226,10 @@ std::filesystem::path systemFsPath(const std::string& path);
 std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 
+// How many processors this process may run on (those its affinity allows, where the system has
+// such a thing); at least 1.
+std::size_t usableProcessors();
+
 // How many files a task may keep open at once besides the few the program needs for itself: a
 // build keeps its ROMs open from when it measures them to when it reads them, up to this many.
 std::size_t filesToKeepOpen();

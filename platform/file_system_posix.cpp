@@ -4,6 +4,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -263,6 +264,18 @@ bool giveName(int fd, const std::string& target, std::string& path) {
 }
 
 }  // namespace
+
+std::size_t usableProcessors() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return std::max(CPU_COUNT(&allowed), 1);
+    }
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
 
 std::size_t filesToKeepOpen() {
     // Half of what the soft limit leaves past a margin: the rest stays for the program and for

@@ -208,6 +208,21 @@ bool moveOver(const std::wstring& from, const std::wstring& to, DWORD flags) {
 
 }  // namespace
 
+std::size_t usableProcessors() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+        std::size_t count = 0;
+        for (; process != 0; process &= process - 1) {
+            ++count;
+        }
+        return count;
+    }
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return std::max<std::size_t>(info.dwNumberOfProcessors, 1);
+}
+
 std::size_t filesToKeepOpen() {
     // Handles have no small limit here; this keeps a large list from holding thousands at once.
     return 2048;

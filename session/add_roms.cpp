@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "catalogue/archive_file.h"
+#include "catalogue/parallel_work.h"
 #include "catalogue/rom_entry_maker.h"
 #include "catalogue/rom_identification.h"
 #include "catalogue/zip_archive.h"
@@ -170,15 +171,41 @@ RecordOrigin originOf(const MadeEntry& made, NewGames& newGames) {
     return newGames.contains(made.entry.record.crc) ? RecordOrigin::EarlierRow : RecordOrigin::Database;
 }
 
+// A ROM file opened and inspected ahead of its turn, on another thread: everything the add takes
+// from it before the database has a say.
+struct ReadAhead {
+    bool opened = false;
+    std::string why;  // when it did not open, in the words the add uses
+    RomInspection inspection;
+};
+
+ReadAhead readAhead(const Candidate& candidate) {
+    ReadAhead read;
+    FileInfo info;
+    const InputFile file = openRegularFile(candidate.path, &info);
+    if (!file) {
+        read.why = describeLastFileError();  // this thread's
+        return read;
+    }
+    read.opened = true;
+    read.inspection = inspectRom(file, info.size);
+    return read;
+}
+
 class Adder {
   public:
     Adder(GameDatabase& database, const AddOptions& options, AddOutcome& outcome)
         : database_(database), options_(options), outcome_(outcome) {}
 
-    void add(const Candidate& candidate) {
+    // `ahead`: the ROM file of the candidate, already read.
+    void add(const Candidate& candidate, const ReadAhead* ahead = nullptr) {
         switch (candidate.kind) {
             case Candidate::Kind::Rom:
-                rom(candidate);
+                if (ahead) {
+                    romReadAhead(candidate, *ahead);
+                } else {
+                    rom(candidate);
+                }
                 break;
             case Candidate::Kind::Archive:
                 archive(candidate);
@@ -244,6 +271,15 @@ class Adder {
             return;
         }
         row.measured = std::move(measured);
+    }
+
+    void romReadAhead(const Candidate& candidate, const ReadAhead& read) {
+        if (!read.opened) {
+            refuse(candidate.shown + ": " + read.why);
+            return;
+        }
+        push(entryFromInspection(database_, candidate.directory, candidate.fileName, read.inspection),
+             candidate.shown);
     }
 
     void rom(const Candidate& candidate) {
@@ -371,11 +407,30 @@ struct RomAdd::State {
     State(GameDatabase& database, const AddOptions& given)
         : options(given), adder(database, options, outcome) {}
 
+    // ROM files are opened, read and CRC-ed on several threads, a batch at a time ahead of their
+    // turn; the database, the rows and the messages then take them in order, as one at a time.
+    // Archives and sizes-only adds stay on this thread.
+    void readAheadFrom(std::size_t first) {
+        const std::vector<Candidate>& candidates = finder.candidates;
+        aheadFrom = first;
+        aheadTo = std::min(candidates.size(), first + threads * 4);
+        ahead.resize(aheadTo - aheadFrom);
+        runInParallel(ahead.size(), threads, [&](std::size_t i) {
+            if (candidates[aheadFrom + i].kind == Candidate::Kind::Rom) {
+                ahead[i] = readAhead(candidates[aheadFrom + i]);
+            }
+        });
+    }
+
     AddOptions options;
     AddOutcome outcome;
     Finder finder{{}, outcome.refusals, {}};
     Adder adder;
     std::size_t done = 0;
+    std::size_t threads = options.inspect ? romReadingThreads() : 1;
+    std::vector<ReadAhead> ahead;  // for the files from aheadFrom to aheadTo
+    std::size_t aheadFrom = 0;
+    std::size_t aheadTo = 0;
 };
 
 RomAdd::RomAdd(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options)
@@ -409,9 +464,18 @@ const std::string& RomAdd::name(int index) const {
 }
 
 void RomAdd::next() {
-    if (state_->done < state_->finder.candidates.size()) {
-        state_->adder.add(state_->finder.candidates[state_->done++]);
+    State& state = *state_;
+    const std::size_t i = state.done;
+    if (i >= state.finder.candidates.size()) {
+        return;
     }
+    const Candidate& candidate = state.finder.candidates[i];
+    const bool readAhead = state.threads > 1 && candidate.kind == Candidate::Kind::Rom;
+    if (readAhead && i >= state.aheadTo) {
+        state.readAheadFrom(i);
+    }
+    state.adder.add(candidate, readAhead ? &state.ahead[i - state.aheadFrom] : nullptr);
+    ++state.done;
 }
 
 AddOutcome& RomAdd::outcome() {

@@ -85,8 +85,9 @@ struct AddOptions {
     // meanwhile (those beyond are opened again for their blocks).
     std::size_t keepOpen = 0;
     int64_t holdUpTo = 0;
-    // Told before each file or archive is read: its number from 0, how many there are, and its
-    // name. False: stop there.
+    // Told before each file or archive is taken into the list: its number from 0, how many there
+    // are, and its name. False: stop there. (ROM files are read on several threads, a few ahead of
+    // their turn; what is read past a stop is dropped.)
     std::function<bool(int done, int total, const std::string& name)> progress;
 };
 
@@ -110,7 +111,8 @@ class RomAdd {
     // as progress tells it.
     const std::string& path(int index) const;
     const std::string& name(int index) const;
-    // Reads the next file into outcome(); nothing once every file is read.
+    // Takes the next file into outcome() (with several threads, the ROM files of the next few are
+    // read together, on the first of them); nothing once every file is taken.
     void next();
     AddOutcome& outcome();
 

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -55,14 +60,27 @@ TEST(ParallelWork, AFailingPieceIsTheCallersFailure) {
                  std::runtime_error);
 }
 
-TEST(ParallelWork, ThreadsForReadingAreTheCoresAtMostEight) {
-    const std::size_t threads = romReadingThreads();
-    EXPECT_GE(threads, 1u);
-    EXPECT_LE(threads, 8u);
-    if (const unsigned cores = std::thread::hardware_concurrency(); cores != 0) {
-        EXPECT_EQ(threads, std::min<std::size_t>(cores, 8));
+#ifdef __linux__
+// A process pinned to one processor reads on one thread, whatever the machine has.
+TEST(ParallelWork, ThreadsForReadingFollowTheProcessorsAllowed) {
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    const std::size_t before = romReadingThreads();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
     }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const std::size_t pinned = romReadingThreads();
+    ::sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(pinned, 1u);
+    EXPECT_EQ(before, std::min<std::size_t>(static_cast<std::size_t>(CPU_COUNT(&saved)), 8));
 }
+#endif
 
 }  // namespace
 }  // namespace tolvik

@@ -12,13 +12,20 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "catalogue/rom_entry_maker.h"
 #include "platform/path_text.h"
 #include "session/add_roms.h"
 #include "session/rom_source.h"
+#ifdef __linux__
+#include "tests/common/child_process.h"
+#endif
 #include "tests/common/files.h"
 #include "tests/common/platform_skips.h"
+#include "tests/common/reference_crc.h"
 #include "tests/common/rom_builder.h"
 #include "tests/common/temp_folder.h"
 #include "tests/common/zip_builder.h"
@@ -414,6 +421,85 @@ TEST(AddRoms, AFileAtATimeFindsTheFilesFirstAndEndsWhereTheWholeAddEnds) {
     EXPECT_EQ(add.outcome().refusals, expected.refusals);
     EXPECT_FALSE(add.outcome().stopped);
 }
+
+#ifdef __linux__
+// Everything an add says of its rows and its refusals, and what the database holds after it.
+std::string outcomeText(const AddOutcome& added, const GameDatabase& database) {
+    std::string text;
+    for (const AddedRom& row : added.rows) {
+        text += row.shown + " " + std::to_string(row.entry.record.crc) + " " +
+                std::to_string(static_cast<int>(row.origin)) + " " + std::to_string(row.entry.headerSize) +
+                " " + formatDatabaseLine(row.entry.record);
+    }
+    for (const std::string& refusal : added.refusals) {
+        text += "refused " + refusal + "\n";
+    }
+    return text + (added.stopped ? "stopped\n" : "") + formatDatabase(database);
+}
+
+// Many ROMs read on every processor come out as one at a time gives them (a child pinned to one
+// processor reads them so): the same rows in the same order, the same records, the same copies
+// of earlier rows, the same refusals in their places, and a stop at the same row.
+TEST(AddRoms, RomsReadOnEveryProcessorComeOutAsOneAtATime) {
+    TempFolder folder;
+    for (int i = 0; i < 50; ++i) {
+        // Games 20 apart are the same game; some with a copier header, sizes that differ.
+        const int game = i % 20;
+        put(folder, "roms/g" + std::to_string(100 + i) + ".smc",
+            gameRom(0x8000 * static_cast<std::size_t>(1 + game % 3), game % 4 == 0,
+                    static_cast<uint32_t>(game)));
+    }
+    put(folder, "roms/g125.zip", ZipBuilder().deflated("in.sfc", gameRom(0x8000, false, 3)).build());
+    const std::string fifo = folder.file("fifo.smc");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    GameDatabase known;
+    parseDatabase(known, formatDatabaseLine([] {
+                      GameRecord record;
+                      record.crc = testkit::referenceCrc(gameRom(0x8000 * 3, false, 5));
+                      record.setName("Known game");
+                      return record;
+                  }()));
+    // The FIFO is opened to be read, and refused then.
+    const std::vector<AddItem> items = {AddItem::chosen(folderOf(folder), "roms"),
+                                        AddItem::chosen(folderOf(folder), "fifo.smc"),
+                                        AddItem::chosen(folderOf(folder), "roms/g101.smc")};
+    const auto add = [&](int stopAt) {
+        GameDatabase database = known;
+        AddOptions options;
+        if (stopAt >= 0) {
+            options.progress = [stopAt](int done, int, const std::string&) { return done < stopAt; };
+        }
+        const AddOutcome added = addRoms(database, items, options);
+        return outcomeText(added, database);
+    };
+    for (const int stopAt : {-1, 23}) {
+        SCOPED_TRACE(stopAt);
+        const std::string everyProcessor = add(stopAt);
+        const std::string report = folder.file("one-processor.txt");
+        const int code = testkit::runInChild(
+            [] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(sched_getcpu(), &one);
+                return ::sched_setaffinity(0, sizeof one, &one) == 0;
+            },
+            [&] {
+                testkit::writeFile(report, add(stopAt));
+                return 0;
+            });
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(everyProcessor, testkit::readText(report));
+        if (stopAt < 0) {
+            EXPECT_NE(everyProcessor.find("refused " + fifo), std::string::npos) << everyProcessor;
+            EXPECT_NE(everyProcessor.find("|Known game|"), std::string::npos) << everyProcessor;
+            const std::string copy = folder.file("roms/g120.smc") + " " +
+                                     std::to_string(testkit::referenceCrc(gameRom(0x8000, false, 0))) +
+                                     " 2 512 ";
+            EXPECT_NE(everyProcessor.find(copy), std::string::npos) << "a copy of an earlier row";
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace tolvik
