@@ -729,7 +729,10 @@ function wire() {
   $('sort').addEventListener('click', () => run(sortRows));
   $('save').addEventListener('click', () => run(save));
   $('stop').addEventListener('click', () => state.core.stop());
-  $('remember').addEventListener('change', (event) => putSetting('savelist', event.target.checked).catch(() => {}));
+  $('remember').addEventListener('change', (event) => {
+    const checked = event.target.checked;
+    run(() => putSetting('savelist', checked));
+  });
 
   for (const input of textInputs()) {
     guardTyping(input);

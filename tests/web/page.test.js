@@ -272,6 +272,7 @@ describe('the page', () => {
         assert.deepEqual(await rowTexts(page), ['  gamma', '  epsilon', '  alpha']);
         assert.ok((await saveImage(page)).bytes.equals(first.bytes));
         await page.uncheck('#remember');
+        await waitIdle(page);
       },
       { profile },
     );
