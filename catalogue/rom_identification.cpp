@@ -166,6 +166,17 @@ RomInspection inspectRomBytes(std::span<const uint8_t> bytes) {
     return result;
 }
 
+RomInspection inspectBodyBytes(std::span<const uint8_t> body) {
+    RomInspection result;
+    result.roundedSize = roundedSize(body.size());
+    const auto windowAt = [body](int64_t offset) { return windowIn(body, offset); };
+    result.header = {0,
+                     validInternalHeader(windowAt, 0) ? HeaderEvidence::Confirmed : HeaderEvidence::Missing};
+    result.flags = flagsAt(windowAt, 0);
+    result.crc = crc32Update(0, body.data(), body.size());
+    return result;
+}
+
 int64_t roundedFileSize(const InputFile& file) {
     return roundedSize(file.size());
 }

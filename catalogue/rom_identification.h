@@ -34,6 +34,10 @@ RomInspection inspectRom(const InputFile& file, uint64_t size);
 // The same for a ROM held whole in memory, as a member read out of an archive is.
 RomInspection inspectRomBytes(std::span<const uint8_t> bytes);
 
+// The same for a body known to have no copier header, as a patched ROM's is: no size rule, the
+// internal header's evidence only Confirmed or Missing.
+RomInspection inspectBodyBytes(std::span<const uint8_t> body);
+
 // The file's size rounded up to a multiple of 4.
 int64_t roundedFileSize(const InputFile& file);
 int64_t roundedSize(uint64_t size);

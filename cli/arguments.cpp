@@ -60,6 +60,7 @@ std::optional<ParsedArguments> parseArguments(const std::vector<std::string>& ar
             inlineValue = args[++i];
         }
         parsed.values[std::string(body)] = *inlineValue;
+        parsed.placed.push_back({std::string(body), *inlineValue, parsed.operands.size()});
     }
     return parsed;
 }

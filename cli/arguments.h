@@ -2,6 +2,7 @@
 // A small parser for the commands' options: "--name VALUE", "--name=VALUE", flags, "--" to end the
 // options, and operands anywhere in between.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,8 +17,17 @@ struct OptionDefinition {
     bool takesValue;
 };
 
+// A value option as given, with the number of operands before it: options such as --patch belong
+// to the operand just before them.
+struct PlacedValue {
+    std::string name;
+    std::string value;
+    std::size_t operandsBefore = 0;
+};
+
 struct ParsedArguments {
     std::map<std::string, std::string, std::less<>> values;  // the last one given wins
+    std::vector<PlacedValue> placed;                          // every value, in the order given
     std::set<std::string, std::less<>> flags;
     std::vector<std::string> operands;
     bool help = false;  // --help or -h

@@ -255,6 +255,25 @@ TEST(RomInspection, OnePassStopsWhereAShrunkFileEnds) {
     EXPECT_EQ(inspection.crc, zlibCrc(bytes, static_cast<std::size_t>(inspection.header.headerSize)));
 }
 
+// A patched body has no copier header to decide: its size never makes it one.
+TEST(RomInspection, ABodyIsTakenWholeWhateverItsSize) {
+    TempFolder folder;
+    const HeaderWindow mode21{0x21, 3, 9, 0x80};
+    for (const std::string& body :
+         {noisyRom(0x10000 + 600).mode21(mode21).body(), noisyRom(0x10000 + 600).clearWindows().body()}) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+        const RomInspection inspection = inspectBodyBytes({bytes, body.size()});
+        const File file = openRom(folder, "rom.smc", body);
+        const bool valid = hasValidInternalHeader(file, 0);
+        SCOPED_TRACE(valid ? "a valid internal header" : "none");
+        EXPECT_EQ(inspection.header.headerSize, 0);
+        EXPECT_EQ(inspection.header.evidence, valid ? HeaderEvidence::Confirmed : HeaderEvidence::Missing);
+        EXPECT_EQ(inspection.roundedSize, roundedSize(body.size()));
+        EXPECT_EQ(inspection.crc, zlibCrc(body, 0));
+        EXPECT_EQ(inspection.flags, detectRomFlags(file, 0));
+    }
+}
+
 // The cartridge's own view of a body whose size is not a power of two: its tail repeated until it
 // fills the next one, the tail itself mirrored the same way. Summed plainly, it is the checksum.
 std::string mirroredImage(const std::string& body) {
