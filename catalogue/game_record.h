@@ -79,6 +79,20 @@ struct ArchiveMemberRef {
     std::string name;
 };
 
+// A patch file applied to a row's ROM as it is read: the row's game is the patched body. It is
+// made again from the ROM and the patch each time the ROM is read, and must come out the same.
+struct RomPatch {
+    std::string path;                        // the patch file, or the zip archive that holds it
+    std::optional<ArchiveMemberRef> member;  // which member of that archive the patch is
+    std::string fileName;                    // its own name, no folders: a new game's name comes from it
+    std::string format;                      // "BPS", "UPS" or "IPS"
+    bool given = false;                      // given with the ROM, not found beside it
+    int32_t romHeaderSize = 0;               // the copier header of the ROM file it is applied to
+    uint32_t sourceCrc = 0;                  // the ROM body's CRC, unpatched
+    uint32_t targetCrc = 0;                  // the patched body's: the game's
+    std::string note;                        // the patch and how it was applied
+};
+
 // The data behind one row of the ROM list.
 struct RomEntry {
     // Shared by every entry of one Add or one drop; never changed once made. For a ROM in a zip
@@ -93,6 +107,11 @@ struct RomEntry {
     // (which then holds the largest value it can), so the list counts and shows this one.
     int64_t bodySize = 0;
     GameRecord record;
+    // Set when the game is a patched body: headerSize is then 0, as the body the reader makes has
+    // none, and the sizes and the record are the patched body's.
+    std::shared_ptr<const RomPatch> patch;
+    // A patch found beside the ROM that could not be used, and why; or which of several was used.
+    std::string patchNote;
 };
 
 // A ROM's path: its directory, the native separator and its name. For a member of an archive this

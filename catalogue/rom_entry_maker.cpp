@@ -28,7 +28,8 @@ std::string_view ownName(std::string_view fileName) {
 }  // namespace
 
 MadeEntry entryFromInspection(GameDatabase& database, std::shared_ptr<const std::string> directory,
-                              const std::string& fileName, const RomInspection& inspection) {
+                              const std::string& fileName, const RomInspection& inspection,
+                              std::string_view nameFrom) {
     MadeEntry made;
     RomEntry& entry = made.entry;
     entry.directory = std::move(directory);
@@ -41,7 +42,8 @@ MadeEntry entryFromInspection(GameDatabase& database, std::shared_ptr<const std:
     } else {
         entry.record.crc = inspection.crc;
         entry.record.flags = inspection.flags;
-        entry.record.setName(deriveGameName(ownName(fileName)));
+        entry.record.setName(
+            deriveGameName(ownName(nameFrom.empty() ? std::string_view(fileName) : nameFrom)));
         storeGameRecord(database, entry);
     }
     entry.bodySize = inspection.roundedSize - entry.headerSize;
@@ -79,8 +81,8 @@ std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<co
                                       const std::string& fileName) {
     // A folder holds no ROM: only regular files count as opened.
     FileInfo info;
-    const InputFile file =
-        openRegularFile(joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName), &info);
+    const InputFile file = openRegularFile(
+        joinPath(directory ? std::string_view(*directory) : std::string_view(), fileName), &info);
     if (!file) {
         return std::nullopt;
     }
@@ -89,15 +91,24 @@ std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<co
 }
 
 std::vector<std::string_view> entryNotes(const RomEntry& entry) {
+    std::vector<std::string_view> notes;
     switch (entry.headerEvidence) {
         case HeaderEvidence::Confirmed:
-            return {};
+            break;
         case HeaderEvidence::Overruled:
-            return {kNoteHeaderOverruled};
+            notes.push_back(kNoteHeaderOverruled);
+            break;
         case HeaderEvidence::Missing:
-            return {kNoteNoInternalHeader};
+            notes.push_back(kNoteNoInternalHeader);
+            break;
     }
-    return {};
+    if (entry.patch) {
+        notes.push_back(entry.patch->note);
+    }
+    if (!entry.patchNote.empty()) {
+        notes.push_back(entry.patchNote);
+    }
+    return notes;
 }
 
 }  // namespace tolvik

@@ -26,16 +26,19 @@ std::string deriveGameName(std::string_view fileName);
 
 // The entry of a ROM as inspected: a known game's record copied whole (patch text shared), or a
 // new one with detected flags and the name derived from the file's own name (after the last
-// separator or '/'), which is then stored in the database.
+// separator or '/'), which is then stored in the database. A new patched game takes its name from
+// `nameFrom`, the patch file's name, when given.
 MadeEntry entryFromInspection(GameDatabase& database, std::shared_ptr<const std::string> directory,
-                              const std::string& fileName, const RomInspection& inspection);
+                              const std::string& fileName, const RomInspection& inspection,
+                              std::string_view nameFrom = {});
 
 // Opens directory/fileName, a plain ROM file, inspects it, and gives its entry. No value (and
 // nothing stored) when the file cannot be opened. The file is read once.
 std::optional<MadeEntry> makeRomEntry(GameDatabase& database, std::shared_ptr<const std::string> directory,
                                       const std::string& fileName);
 
-// Doubts about a file, as short fixed texts. A doubtful file is still added as decided.
+// Doubts about a file, as short fixed texts, then what its patch file did. A doubtful file is
+// still added as decided. The texts are valid while the entry is.
 inline constexpr std::string_view kNoteHeaderOverruled = "header by internal header, not by size";
 inline constexpr std::string_view kNoteNoInternalHeader = "no valid internal header";
 std::vector<std::string_view> entryNotes(const RomEntry& entry);

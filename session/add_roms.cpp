@@ -12,6 +12,8 @@
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "session/patch_convention.h"
+#include "session/rom_patching.h"
 #include "session/rom_source.h"
 
 namespace tolvik {
@@ -43,12 +45,14 @@ struct Candidate {
     std::string memberName;  // StoredMember: the name to find, and which of that name
     std::size_t occurrence = 0;
     std::string shownArchive;  // StoredMember: the archive as messages name it
+    std::string patch;         // a patch file given with the item
 };
 
 struct Finder {
     std::vector<Candidate> candidates;
     std::vector<std::string>& refusals;
     std::map<std::pair<std::string, std::string>, std::size_t> storedSeen;
+    std::string patch;  // the item's given patch, for each candidate it makes
 
     void refuse(const std::string& shown, std::string_view why) {
         refusals.push_back(shown + ": " + std::string(why));
@@ -62,6 +66,7 @@ struct Finder {
         candidate.fileName = std::move(fileName);
         candidate.path = std::move(path);
         candidate.shown = std::move(shown);
+        candidate.patch = patch;
         candidates.push_back(std::move(candidate));
     }
 
@@ -79,6 +84,10 @@ struct Finder {
                 refuse(shown, describeFileError(FileError::NotFound));
             }
         } else if (info->kind == FileKind::Folder) {
+            if (!patch.empty()) {
+                refuse(shown, "a folder, and a patch goes with one ROM");
+                return;
+            }
             folder(path, shown);
         } else {
             // Not only a regular file: what else it is (a FIFO, a device, a file another program
@@ -136,6 +145,7 @@ struct Finder {
             shown.size() > memberPart ? shown.substr(0, shown.size() - memberPart) : member->archive;
         candidate.occurrence = storedSeen[{member->archive, member->memberName}]++;
         candidate.memberName = std::move(member->memberName);
+        candidate.patch = patch;
         candidates.push_back(std::move(candidate));
         return true;
     }
@@ -219,6 +229,55 @@ class Adder {
   private:
     void refuse(std::string message) { outcome_.refusals.push_back(std::move(message)); }
 
+    // The patch of a ROM: the one given with it, else the one beside it among `names` (the files of
+    // its folder, or the members of its archive), which `where` turns into a source.
+    template <typename Where>
+    std::optional<PatchSource> patchFor(const Candidate& candidate, std::string_view romName,
+                                        std::span<const std::string> names, Where where, std::string& note) {
+        if (!candidate.patch.empty()) {
+            return PatchSource{candidate.patch, std::nullopt, true};
+        }
+        if (!options_.patchesBeside) {
+            return std::nullopt;
+        }
+        const ConventionChoice choice = conventionPatch(romName, names);
+        if (!choice.chosen) {
+            return std::nullopt;
+        }
+        note = choice.note();
+        return where(choice.chosen->name);
+    }
+
+    const std::vector<std::string>& namesIn(const std::string& folder) {
+        auto found = folderNames_.find(folder);
+        if (found == folderNames_.end()) {
+            found = folderNames_.emplace(folder, folderNames(folder)).first;
+        }
+        return found->second;
+    }
+
+    // A ROM with its patch: the patched game, or, when a patch found beside it fails, the ROM as it
+    // is with a note and a warning. A given patch that fails refuses the ROM.
+    void patched(const RomEntry& base, std::span<const uint8_t> rom, const PatchSource& source,
+                 std::string note, std::string shown) {
+        const RomInspection inspection = inspectRomBytes(rom);
+        PatchedRow row = patchedRow(database_, base, rom, inspection, source);
+        if (row.ok()) {
+            row.made.entry.patchNote = std::move(note);
+            push(std::move(row.made), std::move(shown));
+            return;
+        }
+        if (source.given) {
+            refuse(shown + ": " + row.failure);
+            return;
+        }
+        outcome_.warnings.push_back(shown + ": " + row.failure + "; the ROM was added without it");
+        MadeEntry made = entryFromInspection(database_, base.directory, base.fileName, inspection);
+        made.entry.member = base.member;
+        made.entry.patchNote = row.failure + " (not applied)";
+        push(std::move(made), std::move(shown));
+    }
+
     void push(MadeEntry made, std::string shown) {
         AddedRom row;
         row.origin = originOf(made, newGames_);
@@ -289,6 +348,27 @@ class Adder {
             refuse(candidate.shown + ": " + std::string(describeLastFileError()));
             return;
         }
+        const std::string folder = candidate.directory ? *candidate.directory : std::string();
+        std::string note;
+        const auto patch = patchFor(
+            candidate, candidate.fileName, namesIn(folder.empty() ? std::string(".") : folder),
+            [&folder](const std::string& name) {
+                return PatchSource{joinPath(folder, name), std::nullopt, false};
+            },
+            note);
+        if (patch) {
+            BodyBuffer buffer;
+            const LoadedRom loaded = loadRom(candidate.path, buffer);
+            if (loaded.outcome != BlockOutcome::Written) {
+                refuse(candidate.shown + ": " + std::string(describeLastFileError()));
+                return;
+            }
+            RomEntry base;
+            base.directory = candidate.directory;
+            base.fileName = candidate.fileName;
+            patched(base, loaded.bytes(buffer), *patch, std::move(note), candidate.shown);
+            return;
+        }
         if (!options_.inspect) {
             AddedRom& row = planned(candidate.directory, candidate.fileName, roundedSize(info.size),
                                     std::nullopt, candidate.shown);
@@ -322,6 +402,33 @@ class Adder {
         // The member's folders are joined like a path's, so the stored text reads back as it was.
         std::string fileName = zipped.name;
         std::replace(fileName.begin(), fileName.end(), '/', kPathSeparator);
+        std::vector<std::string> names;
+        names.reserve(archive.listing().members.size());
+        for (const ZipMember& other : archive.listing().members) {
+            names.push_back(other.name);
+        }
+        std::string note;
+        const auto patch = patchFor(
+            candidate, zipped.name, names,
+            [&](const std::string& name) {
+                const auto index =
+                    static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+                return PatchSource{candidate.path, ArchiveMemberRef{index, name}, false};
+            },
+            note);
+        if (patch) {
+            ZipData data = archive.read(zipped);
+            if (!data.ok) {
+                refuse(renamed(std::move(data.error), candidate.path, archiveShown(candidate)));
+                return;
+            }
+            RomEntry base;
+            base.directory = folder;
+            base.fileName = std::move(fileName);
+            base.member = ref;
+            patched(base, data.bytes, *patch, std::move(note), std::move(shown));
+            return;
+        }
         if (!options_.inspect) {
             if (std::string problem = zipMemberProblem(zipped); !problem.empty()) {
                 refuse(archiveShown(candidate) + ": " + problem);
@@ -369,6 +476,11 @@ class Adder {
             refuse(candidate.shown + ": holds no SNES ROM (.smc, .sfc, .swc or .fig)");
             return;
         }
+        if (!candidate.patch.empty() && roms.size() > 1) {
+            refuse(candidate.shown + ": holds " + std::to_string(roms.size()) +
+                   " ROMs, and a patch goes with one ROM");
+            return;
+        }
         const auto folder = std::make_shared<const std::string>(candidate.path);
         const ZipMember* first = archive.listing().members.data();
         const auto kept = keptArchive(opened);
@@ -399,6 +511,7 @@ class Adder {
     NewGames newGames_;
     std::size_t keptOpen_ = 0;
     int64_t held_ = 0;
+    std::map<std::string, std::vector<std::string>> folderNames_;  // listed once per add
 };
 
 }  // namespace
@@ -424,7 +537,7 @@ struct RomAdd::State {
 
     AddOptions options;
     AddOutcome outcome;
-    Finder finder{{}, outcome.refusals, {}};
+    Finder finder{{}, outcome.refusals, {}, {}};
     Adder adder;
     std::size_t done = 0;
     std::size_t threads = options.inspect ? romReadingThreads() : 1;
@@ -436,6 +549,7 @@ struct RomAdd::State {
 RomAdd::RomAdd(GameDatabase& database, const std::vector<AddItem>& items, const AddOptions& options)
     : state_(std::make_unique<State>(database, options)) {
     for (const AddItem& item : items) {
+        state_->finder.patch = item.patch;
         if (item.stored) {
             state_->finder.stored(item.fileName);
         } else {
@@ -496,9 +610,14 @@ AddOutcome addRoms(GameDatabase& database, const std::vector<AddItem>& items, co
 
 AddedRom inspectAddedRom(GameDatabase& database, const AddedRom& planned, std::span<const uint8_t> rom,
                          NewGames& newGames) {
-    MadeEntry made =
-        entryFromInspection(database, planned.entry.directory, planned.entry.fileName, inspectRomBytes(rom));
+    // A patched row's bytes, as its build reads them, are the patched body.
+    const RomPatch* patch = planned.entry.patch.get();
+    MadeEntry made = entryFromInspection(database, planned.entry.directory, planned.entry.fileName,
+                                         patch ? inspectBodyBytes(rom) : inspectRomBytes(rom),
+                                         patch ? std::string_view(patch->fileName) : std::string_view());
     made.entry.member = planned.entry.member;
+    made.entry.patch = planned.entry.patch;
+    made.entry.patchNote = planned.entry.patchNote;
     AddedRom row;
     row.origin = originOf(made, newGames);
     row.roundedSize = made.roundedSize;

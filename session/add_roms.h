@@ -35,6 +35,9 @@ struct AddItem {
     // How messages and rows name this item and what is found in it ("roms/set.zip" where the path
     // is "/home/me/roms/set.zip"); empty: by its path.
     std::string shownAs;
+    // A patch file given with the ROM (a path): applied to it, or the ROM is refused. The item must
+    // be one ROM (a file, or an archive that holds one).
+    std::string patch;
 };
 
 // Where a row's record came from.
@@ -73,6 +76,9 @@ struct AddOutcome {
     // What was not added, each "PATH: why" (no such file, a folder link, not a ROM, a damaged
     // archive or member ...), in the order they were met.
     std::vector<std::string> refusals;
+    // Patches found beside a ROM that could not be applied, each "PATH: NAME: why"; the ROM was
+    // added as it is.
+    std::vector<std::string> warnings;
     bool stopped = false;  // the progress callback asked to stop; what was added stays
 };
 
@@ -85,6 +91,10 @@ struct AddOptions {
     // meanwhile (those beyond are opened again for their blocks).
     std::size_t keepOpen = 0;
     int64_t holdUpTo = 0;
+    // Apply the patch beside each ROM (see patch_convention.h). A ROM with a patch, given or
+    // found, is read and patched as it is added, even with `inspect` off, so that a patch that
+    // fails is told before anything is built.
+    bool patchesBeside = true;
     // Told before each file or archive is taken into the list: its number from 0, how many there
     // are, and its name. False: stop there. (ROM files are read on several threads, a few ahead of
     // their turn; what is read past a stop is dropped.)

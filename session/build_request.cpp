@@ -57,6 +57,14 @@ std::vector<BuildFile> filesOf(const BuildRequest& request) {
         } else if (archives.insert(source.path).second) {
             files.push_back({"the archive of the ROM", source.path});
         }
+        // A patch is read again for its row's block, as the ROM is.
+        if (const RomPatch* patch = row->patch.get()) {
+            if (!patch->member) {
+                files.push_back({"the patch of the ROM", patch->path});
+            } else if (archives.insert(patch->path).second) {
+                files.push_back({"the archive of the patch", patch->path});
+            }
+        }
     }
     files.push_back({"the game database", request.databasePath});
     files.push_back({"the emulator image", request.emulatorImagePath});

@@ -6,6 +6,7 @@
 #include "image/compilation.h"
 #include "image/emulator_image.h"
 #include "platform/utf8_text.h"
+#include "session/rom_patching.h"
 #include "session/rom_source.h"
 
 namespace tolvik {
@@ -133,8 +134,11 @@ SaveResult saveSession(const SaveRequest& request) {
         // A ROM the add kept (open, held, or in an archive kept open) is read from there.
         std::shared_ptr<MeasuredRom> measured =
             request.planned ? std::move((*request.planned)[index].measured) : nullptr;
-        const LoadedRom loaded = measured ? loadMeasured(*measured, entry, rom, reason)
-                                          : reader.load(sourceOf(entry), rom, reason);
+        LoadedRom loaded = measured ? loadMeasured(*measured, entry, rom, reason)
+                                    : reader.load(sourceOf(entry), rom, reason);
+        if (loaded.outcome == BlockOutcome::Written && entry.patch) {
+            loaded = repatchRom(entry, rom, loaded, reason);
+        }
         if (loaded.outcome == BlockOutcome::Skipped) {
             result.skipped.push_back({row, nameOf(entry), std::move(reason)});
         }

@@ -8,16 +8,13 @@
 #include <string>
 
 #include "session/patch_format.h"
+#include "tests/common/files.h"
 #include "tests/common/rom_builder.h"
 #include "tests/session/patch_writer.h"
 
 namespace tolvik::testkit {
 
 inline constexpr std::size_t kGameSize = 256 * 1024;
-
-inline Bytes toBytes(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
 
 inline RomBuilder originalGame(std::size_t size = kGameSize) {
     RomBuilder rom = noisyRom(size);
