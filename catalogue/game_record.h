@@ -85,6 +85,7 @@ struct RomPatch {
     std::string path;                        // the patch file, or the zip archive that holds it
     std::optional<ArchiveMemberRef> member;  // which member of that archive the patch is
     std::string fileName;                    // its own name, no folders: a new game's name comes from it
+    std::string shown;                       // as messages and listings name it
     std::string format;                      // "BPS", "UPS" or "IPS"
     bool given = false;                      // given with the ROM, not found beside it
     int32_t romHeaderSize = 0;               // the copier header of the ROM file it is applied to

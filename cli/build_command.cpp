@@ -14,7 +14,9 @@ namespace tolvik::cli {
 namespace {
 
 const CommandUsage kBuildUsage{
-    "build", "tolvik-cli build [--output PATH] [--database PATH] [--emulator PATH] ROM...",
+    "build",
+    "tolvik-cli build [--output PATH] [--database PATH] [--emulator PATH] [--no-patches] ROM [--patch "
+    "PATCH]...",
     "Adds the ROMs, in this order, to an empty list and saves the compilation image, as \"Save...\"\n"
     "does in the window, then writes the game database back. A ROM may be a file, a zip archive\n"
     "or a folder (its ROMs and zip archives, subfolders after files, by name).\n"
@@ -22,7 +24,7 @@ const CommandUsage kBuildUsage{
     "  --output PATH    the image to write (default ./Tolvik.ds.gba)\n"
     "  --database PATH  the game database (default ./quorvane.dat; a missing file is empty)\n"
     "  --emulator PATH  the emulator image to put first (default ./Tolvik.bin when it exists,\n"
-    "                   else the built-in one)\n"
+    "                   else the built-in one)\n" TOLVIK_CLI_PATCH_OPTIONS_HELP "\n" TOLVIK_CLI_PATCHES_HELP
     "\n"
     "A ROM that cannot be added or read is skipped with a warning that says why. Exit status 1\n"
     "when nothing could be written, and when the image was written but the database was not.\n"};
@@ -38,7 +40,9 @@ void commitShownPanel(RomEntry& entry) {
 
 int runBuild(const std::vector<std::string>& args, CliContext& context) {
     std::string problem;
-    auto parsed = parseArguments(args, {{"output", true}, {"database", true}, {"emulator", true}}, problem);
+    auto parsed = parseArguments(
+        args, {{"output", true}, {"database", true}, {"emulator", true}, kPatchOption, kNoPatchesOption},
+        problem);
     if (!parsed) {
         return usageError(context, kBuildUsage, problem);
     }
@@ -47,6 +51,10 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     }
     if (parsed->operands.empty()) {
         return usageError(context, kBuildUsage, "no ROM given");
+    }
+    auto items = romItemsWithPatches(context, *parsed, problem);
+    if (!items) {
+        return usageError(context, kBuildUsage, problem);
     }
     const std::string outputPath = resolvePath(context, parsed->value("output", "./Tolvik.ds.gba"));
     const std::string databasePath = resolvePath(context, parsed->value("database", "./quorvane.dat"));
@@ -73,6 +81,7 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
     // others are read as they are measured and held while the list has room for them.
     options.keepOpen = filesToKeepOpen();
     options.holdUpTo = kSizeLimit - kStartingEstimate;
+    options.patchesBeside = !parsed->has(kNoPatchesOption.name);
     if (context.progress) {
         options.progress = [&context](int done, int total, const std::string& name) {
             showProgress(context, "Reading ROM " + std::to_string(done + 1) + " of " + std::to_string(total) +
@@ -80,10 +89,22 @@ int runBuild(const std::vector<std::string>& args, CliContext& context) {
             return true;
         };
     }
-    AddOutcome added = addRoms(database, romItems(context, parsed->operands), options);
+    AddOutcome added = addRoms(database, *items, options);
     clearProgress(context);
+    // A patch asked for and refused: building without it would give another game than the one
+    // asked for.
+    if (added.givenPatchRefused) {
+        for (const std::string& refusal : added.refusals) {
+            context.err << kPrefix << "can't add " << refusal << "\n";
+        }
+        context.err << kPrefix << "nothing written.\n";
+        return kExitFailure;
+    }
     for (const std::string& refusal : added.refusals) {
         context.err << kPrefix << "warning: skipping " << refusal << "\n";
+    }
+    for (const std::string& warning : added.warnings) {
+        context.err << kPrefix << "warning: " << warning << "\n";
     }
 
     SaveRequest request;

@@ -53,13 +53,37 @@ std::vector<AddItem> romItems(const CliContext& context, const std::vector<std::
         const std::string path = resolvePath(context, operand);
         const std::size_t separator = lastSeparator(path);
         // An operand without a folder is in "."; one in the root keeps the root's separator.
-        AddItem item = separator == std::string::npos
-                           ? AddItem::chosen(std::make_shared<const std::string>("."), path)
-                           : AddItem::chosen(std::make_shared<const std::string>(
-                                                 path.substr(0, separator == 0 ? 1 : separator)),
-                                             path.substr(separator + 1));
+        AddItem item =
+            separator == std::string::npos
+                ? AddItem::chosen(std::make_shared<const std::string>("."), path)
+                : AddItem::chosen(
+                      std::make_shared<const std::string>(path.substr(0, separator == 0 ? 1 : separator)),
+                      path.substr(separator + 1));
         item.shownAs = operand;
         items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::optional<std::vector<AddItem>> romItemsWithPatches(const CliContext& context,
+                                                        const ParsedArguments& parsed, std::string& problem) {
+    std::vector<AddItem> items = romItems(context, parsed.operands);
+    for (const PlacedValue& value : parsed.placed) {
+        if (value.name != kPatchOption.name) {
+            continue;
+        }
+        if (value.operandsBefore == 0) {
+            problem =
+                "--patch " + value.value + " comes before any ROM; it goes right after the ROM it patches";
+            return std::nullopt;
+        }
+        AddItem& item = items[value.operandsBefore - 1];
+        if (!item.patch.empty()) {
+            problem = "two patches for " + item.shownAs + "; a ROM takes one";
+            return std::nullopt;
+        }
+        item.patch = resolvePath(context, value.value);
+        item.patchShownAs = value.value;
     }
     return items;
 }

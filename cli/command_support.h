@@ -38,6 +38,29 @@ std::string resolvePath(const CliContext& context, const std::string& path);
 // The operands as things to add, each named in messages and rows as it was given.
 std::vector<AddItem> romItems(const CliContext& context, const std::vector<std::string>& operands);
 
+// The options both `info` and `build` take for patch files.
+inline constexpr OptionDefinition kPatchOption{"patch", true};
+inline constexpr OptionDefinition kNoPatchesOption{"no-patches", false};
+// Their lines of the help, and what the help says of patches; literals, so that a usage text can
+// be put together from them.
+#define TOLVIK_CLI_PATCH_OPTIONS_HELP                                                                 \
+    "  --patch PATCH    apply the IPS, UPS or BPS patch PATCH to the ROM given just before it (one\n" \
+    "                   per ROM; the ROM must be one file, or an archive that holds one ROM)\n"       \
+    "  --no-patches     do not apply the patches found beside the ROMs\n"
+#define TOLVIK_CLI_PATCHES_HELP                                                                   \
+    "A ROM named NAME.sfc (any extension) gets the patch NAME.bps, NAME.ups or NAME.ips found\n"  \
+    "beside it, in its folder or in its zip archive, in that order of preference, the names\n"    \
+    "matched in any case. The game is then the patched ROM: its CRC, header flags, size and,\n"   \
+    "for a new game, the patch's name. A patch found beside a ROM that cannot be applied is\n"    \
+    "named in a warning, and the ROM is taken as it is. A patch given with --patch that cannot\n" \
+    "be applied stops the command: the exit status is 1 and nothing is written.\n"
+
+// The operands as romItems makes them, each with the --patch given right after it, and whether to
+// look for the patches beside them. No value, with `problem` set, for a --patch before any ROM or
+// a second one for the same ROM.
+std::optional<std::vector<AddItem>> romItemsWithPatches(const CliContext& context,
+                                                        const ParsedArguments& parsed, std::string& problem);
+
 // True when `path` names a folder (it opens for reading, but it is no file to read).
 bool isDirectory(const std::string& path);
 // True when the file opens for reading and is a regular file (no folder, FIFO or device).

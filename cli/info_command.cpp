@@ -13,13 +13,14 @@ namespace tolvik::cli {
 namespace {
 
 const CommandUsage kInfoUsage{
-    "info", "tolvik-cli info [--database PATH] [--json] ROM...",
+    "info", "tolvik-cli info [--database PATH] [--json] [--no-patches] ROM [--patch PATCH]...",
     "Shows, for each ROM, what adding it to the list would make of it. No file is changed.\n"
     "A ROM may be a file, a zip archive or a folder, as for build; the ROMs are added in order,\n"
     "so a second copy of a game takes the record the first one made, as a build would.\n"
     "\n"
     "  --database PATH  the game database (default ./quorvane.dat; a missing file is empty)\n"
-    "  --json           print one JSON array with an object per ROM\n"
+    "  --json           print one JSON array with an object per ROM\n" TOLVIK_CLI_PATCH_OPTIONS_HELP
+    "\n" TOLVIK_CLI_PATCHES_HELP
     "\n"
     "A doubtful ROM gets a note: \"header by internal header, not by size\" when its internal\n"
     "header overruled the copier header its size suggests, \"no valid internal header\" when\n"
@@ -60,6 +61,19 @@ std::string notesJson(const std::vector<std::string_view>& notes) {
     return json + "]";
 }
 
+// The patch file the game was made with, or null.
+std::string patchJson(const RomPatch* patch) {
+    if (!patch) {
+        return "null";
+    }
+    return JsonObject()
+        .add("file", patch->shown)
+        .add("format", patch->format)
+        .add("sourceCrc", hexCrc(patch->sourceCrc))
+        .add("targetCrc", hexCrc(patch->targetCrc))
+        .str();
+}
+
 std::string toJson(const AddedRom& info) {
     const GameRecord& record = info.entry.record;
     return JsonObject()
@@ -73,6 +87,7 @@ std::string toJson(const AddedRom& info) {
         .add("record", originJson(info.origin))
         .add("name", shownText(record.nameView()))
         .add("hasPatch", record.patchText != nullptr)
+        .addRaw("patch", patchJson(info.entry.patch.get()))
         .addRaw("notes", notesJson(entryNotes(info.entry)))
         .str();
 }
@@ -89,6 +104,10 @@ void printText(std::ostream& out, const AddedRom& info) {
         << ", body " << info.entry.bodySize << "\n"
         << "  flags:       " << flags << "\n"
         << "  patch text:  " << (record.patchText ? "yes" : "no") << "\n";
+    if (const RomPatch* patch = info.entry.patch.get()) {
+        out << "  patched:     by " << patch->shown << " (" << patch->format << ") from the ROM with CRC "
+            << hexCrc(patch->sourceCrc) << "\n";
+    }
     // Doubtful files are still added; the note says what to check.
     for (std::string_view note : entryNotes(info.entry)) {
         out << "  note:        " << note << "\n";
@@ -99,7 +118,8 @@ void printText(std::ostream& out, const AddedRom& info) {
 
 int runInfo(const std::vector<std::string>& args, CliContext& context) {
     std::string problem;
-    auto parsed = parseArguments(args, {{"database", true}, {"json", false}}, problem);
+    auto parsed =
+        parseArguments(args, {{"database", true}, {"json", false}, kPatchOption, kNoPatchesOption}, problem);
     if (!parsed) {
         return usageError(context, kInfoUsage, problem);
     }
@@ -109,6 +129,10 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
     if (parsed->operands.empty()) {
         return usageError(context, kInfoUsage, "no ROM given");
     }
+    auto items = romItemsWithPatches(context, *parsed, problem);
+    if (!items) {
+        return usageError(context, kInfoUsage, problem);
+    }
     GameDatabase database;
     if (!loadDatabaseForCommand(database, resolvePath(context, parsed->value("database", "./quorvane.dat")),
                                 context, "info", DatabaseUse::LookedIn)) {
@@ -116,9 +140,14 @@ int runInfo(const std::vector<std::string>& args, CliContext& context) {
     }
 
     // The session's add, as a build makes it: a second copy of a game takes the first one's record.
-    const AddOutcome added = addRoms(database, romItems(context, parsed->operands));
+    AddOptions options;
+    options.patchesBeside = !parsed->has(kNoPatchesOption.name);
+    const AddOutcome added = addRoms(database, *items, options);
     for (const std::string& refusal : added.refusals) {
         context.err << "tolvik-cli info: can't read " << refusal << "\n";
+    }
+    for (const std::string& warning : added.warnings) {
+        context.err << "tolvik-cli info: warning: " << warning << "\n";
     }
     const std::vector<AddedRom>& infos = added.rows;
     const bool anyFailed = !added.refusals.empty();

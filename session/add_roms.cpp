@@ -46,6 +46,7 @@ struct Candidate {
     std::size_t occurrence = 0;
     std::string shownArchive;  // StoredMember: the archive as messages name it
     std::string patch;         // a patch file given with the item
+    std::string patchShown;
 };
 
 struct Finder {
@@ -53,6 +54,7 @@ struct Finder {
     std::vector<std::string>& refusals;
     std::map<std::pair<std::string, std::string>, std::size_t> storedSeen;
     std::string patch;  // the item's given patch, for each candidate it makes
+    std::string patchShown;
 
     void refuse(const std::string& shown, std::string_view why) {
         refusals.push_back(shown + ": " + std::string(why));
@@ -67,6 +69,7 @@ struct Finder {
         candidate.path = std::move(path);
         candidate.shown = std::move(shown);
         candidate.patch = patch;
+        candidate.patchShown = patchShown;
         candidates.push_back(std::move(candidate));
     }
 
@@ -146,6 +149,7 @@ struct Finder {
         candidate.occurrence = storedSeen[{member->archive, member->memberName}]++;
         candidate.memberName = std::move(member->memberName);
         candidate.patch = patch;
+        candidate.patchShown = patchShown;
         candidates.push_back(std::move(candidate));
         return true;
     }
@@ -235,7 +239,7 @@ class Adder {
     std::optional<PatchSource> patchFor(const Candidate& candidate, std::string_view romName,
                                         std::span<const std::string> names, Where where, std::string& note) {
         if (!candidate.patch.empty()) {
-            return PatchSource{candidate.patch, std::nullopt, true};
+            return PatchSource{candidate.patch, std::nullopt, true, candidate.patchShown};
         }
         if (!options_.patchesBeside) {
             return std::nullopt;
@@ -245,7 +249,20 @@ class Adder {
             return std::nullopt;
         }
         note = choice.note();
-        return where(choice.chosen->name);
+        PatchSource source = where(choice.chosen->name);
+        source.shown = besideShown(candidate, choice.chosen->name);
+        return source;
+    }
+
+    // A patch beside a ROM is shown as the ROM is: in its folder, or in its archive.
+    static std::string besideShown(const Candidate& candidate, std::string name) {
+        if (candidate.kind == Candidate::Kind::Rom) {
+            const std::size_t separator = lastSeparator(candidate.shown);
+            return separator == std::string::npos ? name
+                                                  : joinPath(candidate.shown.substr(0, separator), name);
+        }
+        std::replace(name.begin(), name.end(), '/', kPathSeparator);
+        return joinPath(archiveShown(candidate), name);
     }
 
     const std::vector<std::string>& namesIn(const std::string& folder) {
@@ -269,6 +286,7 @@ class Adder {
         }
         if (source.given) {
             refuse(shown + ": " + row.failure);
+            outcome_.givenPatchRefused = true;
             return;
         }
         outcome_.warnings.push_back(shown + ": " + row.failure + "; the ROM was added without it");
@@ -353,7 +371,7 @@ class Adder {
         const auto patch = patchFor(
             candidate, candidate.fileName, namesIn(folder.empty() ? std::string(".") : folder),
             [&folder](const std::string& name) {
-                return PatchSource{joinPath(folder, name), std::nullopt, false};
+                return PatchSource{joinPath(folder, name), std::nullopt, false, {}};
             },
             note);
         if (patch) {
@@ -413,7 +431,7 @@ class Adder {
             [&](const std::string& name) {
                 const auto index =
                     static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
-                return PatchSource{candidate.path, ArchiveMemberRef{index, name}, false};
+                return PatchSource{candidate.path, ArchiveMemberRef{index, name}, false, {}};
             },
             note);
         if (patch) {
@@ -537,7 +555,7 @@ struct RomAdd::State {
 
     AddOptions options;
     AddOutcome outcome;
-    Finder finder{{}, outcome.refusals, {}, {}};
+    Finder finder{{}, outcome.refusals, {}, {}, {}};
     Adder adder;
     std::size_t done = 0;
     std::size_t threads = options.inspect ? romReadingThreads() : 1;
@@ -550,6 +568,7 @@ RomAdd::RomAdd(GameDatabase& database, const std::vector<AddItem>& items, const 
     : state_(std::make_unique<State>(database, options)) {
     for (const AddItem& item : items) {
         state_->finder.patch = item.patch;
+        state_->finder.patchShown = item.patchShownAs;
         if (item.stored) {
             state_->finder.stored(item.fileName);
         } else {

@@ -38,6 +38,7 @@ struct AddItem {
     // A patch file given with the ROM (a path): applied to it, or the ROM is refused. The item must
     // be one ROM (a file, or an archive that holds one).
     std::string patch;
+    std::string patchShownAs;  // how messages name that patch; empty: by its path
 };
 
 // Where a row's record came from.
@@ -79,6 +80,7 @@ struct AddOutcome {
     // Patches found beside a ROM that could not be applied, each "PATH: NAME: why"; the ROM was
     // added as it is.
     std::vector<std::string> warnings;
+    bool givenPatchRefused = false;  // a ROM was refused because the patch given with it failed
     bool stopped = false;  // the progress callback asked to stop; what was added stays
 };
 

@@ -80,7 +80,7 @@ std::string PatchSource::fileName() const {
 }
 
 PatchSource sourceOf(const RomPatch& patch) {
-    return {patch.path, patch.member, patch.given};
+    return {patch.path, patch.member, patch.given, patch.shown};
 }
 
 PatchRead readPatch(const PatchSource& source) {
@@ -111,6 +111,7 @@ PatchedRow patchedRow(GameDatabase& database, const RomEntry& base, std::span<co
     applied->path = source.path;
     applied->member = source.member;
     applied->fileName = name;
+    applied->shown = source.shown.empty() ? source.path : source.shown;
     applied->format = std::string(patchFormatName(patched.format));
     applied->given = source.given;
     applied->romHeaderSize = inspection.header.headerSize;

@@ -27,6 +27,7 @@ struct PatchSource {
     std::string path;                        // the patch file, or the zip archive that holds it
     std::optional<ArchiveMemberRef> member;  // the patch's member of that archive
     bool given = false;                      // given with the ROM rather than found beside it
+    std::string shown;                       // as messages and listings name it; empty: its path
 
     // Its own name, no folders: how notes and messages name it, and a new game's name.
     std::string fileName() const;

@@ -79,8 +79,8 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
     ASSERT_TRUE(json) << run.out;
     ASSERT_EQ(json->kind, Json::Kind::Array);
     ASSERT_EQ(json->items.size(), expected.size());
-    const std::vector<std::string> keys{"path",  "roundedSize", "headerSize", "romSize",  "crc",  "flags",
-                                        "known", "record",      "name",       "hasPatch", "notes"};
+    const std::vector<std::string> keys{"path",   "roundedSize", "headerSize", "romSize",  "crc",   "flags", "known",
+                                        "record", "name",        "hasPatch",   "patch",    "notes"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const Json& rom = (*json)[i];
         const Expected& e = expected[i];
@@ -97,6 +97,7 @@ TEST_F(InfoCommand, JsonGivesEveryFieldOfEachRomInOrder) {
         EXPECT_EQ(rom["record"].text, e.record);
         EXPECT_EQ(rom["name"].text, e.name);
         EXPECT_EQ(rom["hasPatch"].boolean, e.hasPatch);
+        EXPECT_EQ(rom["patch"].kind, Json::Kind::Null);
         ASSERT_EQ(rom["notes"].kind, Json::Kind::Array);
         std::vector<std::string> notes;
         for (const Json& note : rom["notes"].items) {

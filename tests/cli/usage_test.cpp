@@ -55,9 +55,10 @@ TEST(Help, EachCommandPrintsItsUsageOnStdout) {
     TempFolder dir;
     for (const auto& [args, synopsis] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"--help"}, "Usage: tolvik-cli COMMAND"},
-             {{"info", "--help"}, "Usage: tolvik-cli info [--database PATH] [--json] ROM..."},
+             {{"info", "--help"}, "Usage: tolvik-cli info [--database PATH] [--json] [--no-patches] ROM [--patch PATCH]..."},
              {{"build", "a.smc", "-h"},
-              "Usage: tolvik-cli build [--output PATH] [--database PATH] [--emulator PATH] ROM..."},
+              "Usage: tolvik-cli build [--output PATH] [--database PATH] [--emulator PATH] [--no-patches] ROM "
+              "[--patch PATCH]..."},
              {{"inspect", "--help"},
               "Usage: tolvik-cli inspect [--emulator-size N | --emulator PATH] [--json] IMAGE"}}) {
         const CommandRun run = runCli(args, dir);
