@@ -55,11 +55,11 @@ void BuilderDialog::buildImage() {
     // One that could not be read at the start is left alone: saving over it would lose it.
     request.maySaveDatabase = maySaveOver(databaseLoad_);
     if (IsDlgButtonChecked(ids::kRememberList)) {
-        request.rememberList = [this](const std::vector<std::string>& texts) {
+        request.rememberList = [this](const std::vector<StoredRow>& rows) {
             std::vector<RememberedRow> remembered;
-            remembered.reserve(texts.size());
-            for (const std::string& text : texts) {
-                remembered.push_back({static_cast<int>(remembered.size()), text});
+            remembered.reserve(rows.size());
+            for (const StoredRow& row : rows) {
+                remembered.push_back({static_cast<int>(remembered.size()), row.text, row.patch});
             }
             return settings_.storeRememberedList(static_cast<int>(remembered.size()), remembered);
         };

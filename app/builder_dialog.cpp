@@ -176,6 +176,7 @@ void BuilderDialog::addRememberedList() {
     std::vector<AddItem> items;
     for (RememberedRow& row : settings_.rememberedRows(kMaxRememberedRows)) {
         items.push_back(AddItem::remembered(std::move(row.path)));
+        items.back().patch = std::move(row.patch);
     }
     // One batch: the total is laid out once for the whole list.
     addItems(items, false);

@@ -14,6 +14,11 @@ namespace tolvik {
 
 using ChooserFilters = std::vector<std::pair<std::string, std::string>>;
 
+// The Add chooser's filter of every name SNES ROMs and their patch files go by.
+inline constexpr const char* kRomsAndPatchesFilter =
+    "SNES ROMs and patches (*.smc *.sfc *.swc *.fig *.zip *.bps *.ups *.ips)";
+inline constexpr const char* kRomsAndPatchesPatterns = "*.smc;*.sfc;*.swc;*.fig;*.zip;*.bps;*.ups;*.ips";
+
 // Puts `filters` in the record and sets its filter index to the same pattern the last pick had.
 void setChooserFilters(fw::FileChooserRecord& record, ChooserFilters filters);
 

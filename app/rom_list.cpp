@@ -14,14 +14,21 @@
 #include "catalogue/game_database.h"
 #include "framework/progress.h"
 #include "platform/path_text.h"
+#include "session/patch_pairing.h"
 
 namespace tolvik {
 
 void BuilderDialog::addRomEntries(const std::vector<AddItem>& files) {
+    // A patch chosen or dropped with its ROM is applied to it; one that goes with none is told of.
+    PairedItems paired = pairPatches(files);
+    for (const AddItem& patch : paired.loosePatches) {
+        refusals_.push_back(joinPath(patch.directory ? *patch.directory : std::string(), patch.fileName) +
+                            ": a patch, and no ROM of its name came with it");
+    }
     // Each file is read whole for its CRC: many large ones take a while. The wait cursor shows at
     // once, and a display with a way to stop once it takes long; what was read by then is added.
     fw::CWaitCursor wait;
-    addItems(files, true);
+    addItems(paired.items, true);
 }
 
 void BuilderDialog::addItems(const std::vector<AddItem>& items, bool progress) {
@@ -40,6 +47,8 @@ void BuilderDialog::addItems(const std::vector<AddItem>& items, bool progress) {
     AddOutcome added = addRoms(database_, items, options);
     display.reset();
     refusals_.insert(refusals_.end(), added.refusals.begin(), added.refusals.end());
+    // A patch beside a ROM that could not be used: the ROM is in the list as it is.
+    refusals_.insert(refusals_.end(), added.warnings.begin(), added.warnings.end());
     appendRows(std::move(added.rows));
 }
 
@@ -73,10 +82,10 @@ void BuilderDialog::tellRefusals() {
 void BuilderDialog::onAddClicked() {
     const std::string romDirectory = settings_.romDirectory();
 
-    // Every name SNES files go by first: most are ".sfc", and a folder of them looks empty under
-    // "*.SMC", which stays second.
+    // Every name SNES files and their patches go by first: most are ".sfc", and a folder of them
+    // looks empty under "*.SMC", which stays second.
     setChooserFilters(chooser_,
-                      {{"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                      {{kRomsAndPatchesFilter, kRomsAndPatchesPatterns},
                        {"*.SMC", "*.SMC"},
                        {"*.*", "*.*"}});
     chooser_.fileName.clear();

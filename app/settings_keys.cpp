@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kConfig = "config";
 constexpr const char* kRomList = "romlist";
+constexpr const char* kRomListPatches = "romlist-patches";
 
 fw::ProfileText read(const std::string& path) {
     fw::ProfileText text;
@@ -111,6 +112,9 @@ std::vector<RememberedRow> SettingsFile::rememberedRows(int limit) const {
     });
     std::sort(rows.begin(), rows.end(),
               [](const RememberedRow& a, const RememberedRow& b) { return a.index < b.index; });
+    for (RememberedRow& row : rows) {
+        row.patch = text.getString(kRomListPatches, std::to_string(row.index), "");
+    }
     return rows;
 }
 
@@ -118,7 +122,11 @@ FileError SettingsFile::storeRememberedList(int count, const std::vector<Remembe
     return update(path_, [count, &rows](fw::ProfileText& text) {
         text.set(kRomList, "count", std::to_string(count));
         for (const RememberedRow& row : rows) {
-            text.set(kRomList, std::to_string(row.index), row.path);
+            const std::string key = std::to_string(row.index);
+            text.set(kRomList, key, row.path);
+            if (!row.patch.empty() || text.lookup(kRomListPatches, key)) {
+                text.set(kRomListPatches, key, row.patch);
+            }
         }
     });
 }

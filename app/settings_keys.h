@@ -1,7 +1,8 @@
 #pragma once
 // The keys of "Tolvik.ini": "config"/"savelist", "config"/"romdir", "config"/"size",
-// "romlist"/"count" and "romlist"/N. Nothing is cached: each call reads the file once, and each store writes
-// it once, safely, with all its keys, so a store cut short leaves the old file whole.
+// "romlist"/"count" and "romlist"/N, and "romlist-patches"/N, the patch file given with row N's
+// ROM. Nothing is cached: each call reads the file once, and each store writes it once, safely,
+// with all its keys, so a store cut short leaves the old file whole.
 
 #include <optional>
 #include <string>
@@ -14,10 +15,12 @@ namespace tolvik {
 
 inline constexpr const char* kSettingsFileName = "Tolvik.ini";
 
-// One remembered row: its index in the list and the ROM's path.
+// One remembered row: its index in the list, the ROM's path and the patch given with it (empty for
+// none).
 struct RememberedRow {
     int index;
     std::string path;
+    std::string patch = {};
 };
 
 // The window's client area in dialog units, so it holds at any screen scale.
@@ -47,7 +50,9 @@ class SettingsFile final {
     std::vector<RememberedRow> rememberedRows(int limit) const;
 
     // "romlist"/"count" first, then each row's key in the order given; other keys of the section
-    // keep their values. Why the file could not be written, or None.
+    // keep their values. A row's patch goes to "romlist-patches" under the same key, and a key
+    // there of a row without one is emptied, so that no patch of an earlier list is applied to
+    // another ROM. Why the file could not be written, or None.
     FileError storeRememberedList(int count, const std::vector<RememberedRow>& rows);
 
   private:

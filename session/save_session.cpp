@@ -71,12 +71,14 @@ void rememberList(const SaveRequest& request, SaveResult& result) {
     if (!request.rememberList) {
         return;
     }
-    std::vector<std::string> texts;
-    texts.reserve(result.rowsWritten.size());
+    std::vector<StoredRow> rows;
+    rows.reserve(result.rowsWritten.size());
     for (int row : result.rowsWritten) {
-        texts.push_back(romPath(*request.build.rows[static_cast<std::size_t>(row)]));
+        const RomEntry& entry = *request.build.rows[static_cast<std::size_t>(row)];
+        const bool given = entry.patch && entry.patch->given;
+        rows.push_back({romPath(entry), given ? entry.patch->path : std::string()});
     }
-    const FileError failed = request.rememberList(texts);
+    const FileError failed = request.rememberList(rows);
     if (failed == FileError::None) {
         result.list = SaveStep::Done;
         return;

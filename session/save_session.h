@@ -16,6 +16,13 @@
 
 namespace tolvik {
 
+// A row of the remembered list as the settings file keeps it: its stored text, and the patch
+// given with its ROM (empty for none; a patch beside the ROM is found again the same way).
+struct StoredRow {
+    std::string text;
+    std::string patch;
+};
+
 struct SaveRequest {
     BuildRequest build;    // build.rows: the list's entries in row order
     int64_t estimate = 0;  // the list's size estimate, checked against the limit first
@@ -30,9 +37,9 @@ struct SaveRequest {
     // first ROM was added. It goes into row 0's block at once and into the database once every
     // row is made, as rows further down took their records before the commit.
     std::function<void(RomEntry&)> commitRow0;
-    // Writes the remembered list: the stored text of each row written, in order. Unset: the list
-    // is not remembered. Gives why it could not be written, or None.
-    std::function<FileError(const std::vector<std::string>& storedTexts)> rememberList;
+    // Writes the remembered list: each row written, in order. Unset: the list is not remembered.
+    // Gives why it could not be written, or None.
+    std::function<FileError(const std::vector<StoredRow>& rows)> rememberList;
     // Told of each row whose ROM was read, just before its block goes out.
     std::function<void(int row, int rows, const std::string& shown)> onBlock;
     bool durable = true;

@@ -24,7 +24,8 @@ TEST_F(AddingRoms, KnownGameTakesTheDatabaseRecordAndANewOneEntersIt) {
     const fw::FileChooserRecord chooser = lastChooser();
     EXPECT_EQ(chooser.filters,
               (std::vector<std::pair<std::string, std::string>>{
-                  {"SNES ROMs (*.smc *.sfc *.swc *.fig *.zip)", "*.smc;*.sfc;*.swc;*.fig;*.zip"},
+                  {"SNES ROMs and patches (*.smc *.sfc *.swc *.fig *.zip *.bps *.ups *.ips)",
+                   "*.smc;*.sfc;*.swc;*.fig;*.zip;*.bps;*.ups;*.ips"},
                   {"*.SMC", "*.SMC"},
                   {"*.*", "*.*"}}));
     EXPECT_EQ(chooser.title, "Add files...");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/app/build_test_fixture.h"
+#include "tests/session/patch_test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -51,15 +52,23 @@ std::string cliPath() {
 
 TEST_F(SaveMatchesCli, SameImageAndDatabase) {
     const Bytes known = makeRom(0x10100, 21);
-    const std::vector<std::string> names = {"odd_size.smc", "headed.smc", "known.smc", "overdump.sfc",
-                                            "trimmed.smc"};
+    const std::vector<std::string> names = {"odd_size.smc", "headed.smc",  "known.smc",
+                                            "overdump.sfc", "trimmed.smc", "Quest (J).smc"};
+    struct {
+        testkit::RomBuilder original = testkit::originalGame();
+        testkit::RomBuilder translated = testkit::translatedGame(original);
+    } translation;
     const std::vector<std::string> paths = {
         putRom(names[0], makeRom(0x10002, 22, {.mode21 = false, .sramSize = 1, .destination = 5})),
         putRom(names[1], makeRom(0x10000, 23, {.mode21 = true}, /*copierHeader=*/true)),
         putRom(names[2], known),
         // The size rule is wrong on both: the internal header decides.
         putRom(names[3], makeRom(0x10000 + 700, 24, {.mode21 = true, .destination = 2})),
-        putRom(names[4], makeRom(0x10000 - 512, 25, {.sramSize = 2}, /*copierHeader=*/true))};
+        putRom(names[4], makeRom(0x10000 - 512, 25, {.sramSize = 2}, /*copierHeader=*/true)),
+        // A translation beside its ROM, made for the file with its copier header.
+        putRom(names[5], testkit::toBytes(translation.original.withCopierHeader()))};
+    putRom("Quest (J).ups", testkit::makeUps(testkit::toBytes(translation.original.withCopierHeader()),
+                                             testkit::toBytes(translation.translated.withCopierHeader())));
     char knownCrc[16];
     std::snprintf(knownCrc, sizeof knownCrc, "%08X", referenceCrc(known.data(), known.size()));
     const std::string database = std::string(knownCrc) +
@@ -78,14 +87,18 @@ TEST_F(SaveMatchesCli, SameImageAndDatabase) {
 
     ASSERT_TRUE(openWindow());
     addThroughChooser(names);
-    ASSERT_EQ(dialog->rowCount(), 5);
+    ASSERT_EQ(dialog->rowCount(), 6);
     EXPECT_EQ(dialog->entryAt(3)->headerSize, 0);
     EXPECT_EQ(dialog->entryAt(4)->headerSize, 512);
+    ASSERT_NE(dialog->entryAt(5)->patch, nullptr);
     saveTo(folder.file("window.gba"));
     expectDone();
 
     const Bytes fromCli = readBytes(folder.file("cli.gba"));
-    ASSERT_TRUE(walkImage(fromCli, builtinEmulatorBytes().size()));
+    const auto walked = walkImage(fromCli, builtinEmulatorBytes().size());
+    ASSERT_TRUE(walked);
+    ASSERT_EQ(walked->blocks.size(), 6u);
+    EXPECT_EQ(walked->blocks[5].body, translation.translated.bodyBytes());
     EXPECT_EQ(readBytes(folder.file("window.gba")), fromCli);
     const std::string databaseFromCli = readText(folder.file("cli.dat"));
     EXPECT_NE(databaseFromCli, database) << "the build should have added games and upper-cased the patch";

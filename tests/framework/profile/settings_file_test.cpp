@@ -96,6 +96,29 @@ TEST(SettingsFile, StoringAShorterListKeepsLaterKeys) {
               "[romlist]\r\ncount=1\r\n0=/r/new.smc\r\n1=/r/1.smc\r\n2=/r/2.smc\r\n");
 }
 
+// A patch given with a ROM is kept beside the list, under the row's index; the "romlist" section is
+// as it would be without it, and a row stored without a patch empties the key of an earlier one.
+TEST(SettingsFile, AGivenPatchIsKeptUnderItsRowsIndex) {
+    TempFolder folder;
+    SettingsFile settings(folder.file("Tolvik.ini"));
+    settings.storeRememberedList(2, {{0, "/r/a.smc"}});
+    EXPECT_EQ(readText(settings.path()), "[romlist]\r\ncount=2\r\n0=/r/a.smc\r\n");
+
+    settings.storeRememberedList(2, {{0, "/r/a.smc"}, {1, "/r/b.sfc", "/p/b (T+Eng).bps"}});
+    EXPECT_EQ(readText(settings.path()), "[romlist]\r\ncount=2\r\n0=/r/a.smc\r\n1=/r/b.sfc\r\n"
+                                         "[romlist-patches]\r\n1=/p/b (T+Eng).bps\r\n");
+    std::vector<RememberedRow> rows = settings.rememberedRows(10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].patch, "");
+    EXPECT_EQ(rows[1].patch, "/p/b (T+Eng).bps");
+
+    settings.storeRememberedList(2, {{0, "/r/b.sfc"}, {1, "/r/a.smc"}});
+    rows = settings.rememberedRows(10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].patch, "");
+    EXPECT_EQ(rows[1].patch, "") << "the patch of the earlier list's row 1 is not b's any more";
+}
+
 // The rows with a path below the count, by index: gaps, keys that only look like indexes, a key
 // with blanks, an empty path, a repeated section, and the count's cut.
 TEST(SettingsFile, RememberedRowsAreTheIndexKeysBelowTheCount) {
