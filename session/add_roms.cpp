@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "session/patch_convention.h"
+#include "session/patch_format.h"
 #include "session/rom_patching.h"
 #include "session/rom_source.h"
 
@@ -122,6 +123,8 @@ struct Finder {
                 refuse(childShown, describeFileError(FileError::NotAFile));
             } else if (hasRomExtension(name) || hasZipExtension(name)) {
                 file(directory, name, child, childShown);
+            } else if (patchFormatOfName(name)) {
+                // A patch is no ROM, and no mistake: it goes with the ROM of its name.
             } else {
                 refuse(childShown, "not a SNES ROM or zip archive by its name");
             }

@@ -157,6 +157,20 @@ TEST(PatchedRoms, ThePatchBesideTheRomMakesTheGameInAFolderAndInAZip) {
     }
 }
 
+// A folder's patches are no ROMs to refuse: they go with the ROMs of their names.
+TEST(PatchedRoms, AFoldersPatchesAreAppliedNotRefused) {
+    const Translation game;
+    TempFolder folder;
+    put(folder, "roms/Game (J).sfc", game.original.body());
+    put(folder, "roms/Game (J).bps", text(game.patch(PatchFormat::Bps)));
+    put(folder, "roms/Lost.ips", "PATCH" "EOF");
+    GameDatabase database;
+    const AddOutcome outcome = addFile(database, folder, "roms");
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_TRUE(outcome.refusals.empty()) << outcome.refusals[0];
+    EXPECT_EQ(outcome.rows[0].entry.record.crc, game.translatedCrc());
+}
+
 TEST(PatchedRoms, BesideTheRomCanBeTurnedOff) {
     const Translation game;
     TempFolder folder;
