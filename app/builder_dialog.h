@@ -81,7 +81,10 @@ class BuilderDialog : public fw::CDialog {
     void appendRows(std::vector<AddedRom> rows);
     // One Add or drop: the files (and the folders' ROMs) in order, with the wait cursor and, when
     // it takes long, progress.
-    void addRomEntries(const std::vector<AddItem>& files);
+    // `ontoRow`: the row the files were dropped on, -1 for none. A patch dropped alone on a row
+    // makes that row's ROM the patched game.
+    void addRomEntries(const std::vector<AddItem>& files, int ontoRow = -1);
+    void patchRow(int row, const AddItem& patch);
     // One message for the archives and members an Add, a drop or the start could not read.
     void tellRefusals();
     void onAddClicked();

@@ -18,9 +18,13 @@
 
 namespace tolvik {
 
-void BuilderDialog::addRomEntries(const std::vector<AddItem>& files) {
+void BuilderDialog::addRomEntries(const std::vector<AddItem>& files, int ontoRow) {
     // A patch chosen or dropped with its ROM is applied to it; one that goes with none is told of.
     PairedItems paired = pairPatches(files);
+    if (paired.items.empty() && paired.loosePatches.size() == 1 && list_.has(ontoRow)) {
+        patchRow(ontoRow, paired.loosePatches.front());
+        return;
+    }
     for (const AddItem& patch : paired.loosePatches) {
         refusals_.push_back(joinPath(patch.directory ? *patch.directory : std::string(), patch.fileName) +
                             ": a patch, and no ROM of its name came with it");
@@ -50,6 +54,29 @@ void BuilderDialog::addItems(const std::vector<AddItem>& items, bool progress) {
     // A patch beside a ROM that could not be used: the ROM is in the list as it is.
     refusals_.insert(refusals_.end(), added.warnings.begin(), added.warnings.end());
     appendRows(std::move(added.rows));
+}
+
+void BuilderDialog::patchRow(int row, const AddItem& patch) {
+    // The row's ROM is added again with the patch given, from its stored text: a file, or a
+    // member of its archive.
+    AddItem item = AddItem::remembered(romPath(list_.at(row)));
+    item.patch = joinPath(patch.directory ? *patch.directory : std::string(), patch.fileName);
+    AddOutcome added;
+    {
+        fw::CWaitCursor wait;
+        added = addRoms(database_, {item});
+    }
+    refusals_.insert(refusals_.end(), added.refusals.begin(), added.refusals.end());
+    if (added.rows.size() != 1) {
+        return;
+    }
+    list_.replace(row, std::move(added.rows.front()));
+    rows_.refreshText(row);
+    ListSetCurSel(ids::kRomList, list_.current());
+    showTotal();
+    if (row == list_.current()) {
+        showSelectedEntry();
+    }
 }
 
 void BuilderDialog::appendRows(std::vector<AddedRom> rows) {
@@ -138,7 +165,7 @@ void BuilderDialog::onDropFiles(const fw::DropInfo& drop) {
         }
         files.push_back(AddItem::chosen(directory, path.substr(separator + 1)));
     }
-    addRomEntries(files);
+    addRomEntries(files, drop.row);
     // A drop in which no path named a folder leaves the remembered folder alone.
     if (first) {
         settings_.storeRomDirectory(standaloneDirectory(*first));

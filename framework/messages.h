@@ -60,6 +60,7 @@ inline constexpr uint32_t makeCommandParam(int id, int code) {
 struct DropInfo {
     int controlId = 0;
     std::vector<std::string> paths;
+    int row = -1;  // a list's row the files were dropped on; -1 for none (below the rows, or no list)
     int count() const { return static_cast<int>(paths.size()); }
 };
 

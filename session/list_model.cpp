@@ -122,6 +122,15 @@ ListModel::Removal ListModel::remove(std::span<const int> rows) {
     return removal;
 }
 
+void ListModel::replace(int row, AddedRom replacement) {
+    if (!has(row)) {
+        return;
+    }
+    AddedRom& old = rows_[static_cast<std::size_t>(row)];
+    estimate_ += replacement.roundedSize - old.entry.bodySize;
+    old = std::move(replacement);
+}
+
 int ListModel::move(int row, int delta) {
     const int neighbour = delta < 0 ? row - 1 : row + 1;
     if (!has(row) || !has(neighbour)) {

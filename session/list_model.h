@@ -79,6 +79,11 @@ class ListModel {
     // records.
     Removal remove(std::span<const int> rows);
 
+    // Puts `replacement` in place of `row` (a patch dropped on it makes it another game): the
+    // estimate loses the old row as a removal does and gains the new one as an append does. The
+    // current row stays; its panel is neither committed nor shown again.
+    void replace(int row, AddedRom replacement);
+
     // Moves `row` one place up (delta < 0) or down (otherwise), exchanging it with its neighbour;
     // the current row follows its entry. The panel is neither committed nor shown again. The
     // moved row's new index, or -1 when it cannot move (no such row, or at that end).

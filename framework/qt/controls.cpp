@@ -212,7 +212,8 @@ void ListBox::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     if (onFilesDropped) {
-        onFilesDropped(std::move(paths));
+        const QModelIndex at = indexAt(event->position().toPoint());
+        onFilesDropped(std::move(paths), at.isValid() ? at.row() : -1);
     }
 }
 

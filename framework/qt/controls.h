@@ -28,8 +28,9 @@ class ListBox : public QListWidget {
     void setExtendedSelection(bool extended);
 
     std::function<void()> onUserSelectionChange;
-    // Local files dropped on the list, full paths in the order of the drop.
-    std::function<void(std::vector<std::string>)> onFilesDropped;
+    // Local files dropped on the list, full paths in the order of the drop, and the row they were
+    // dropped on (-1 for none).
+    std::function<void(std::vector<std::string>, int)> onFilesDropped;
 
     void setAcceptsFiles(bool accept);
     bool acceptsFiles() const { return acceptsFiles_; }

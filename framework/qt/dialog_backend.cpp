@@ -320,9 +320,9 @@ QWidget* QtDialogBackend::makeListBox(const res::ControlTemplate& control) {
         list->onUserSelectionChange = [this, id] { deliverCommand(id, LBN_SELCHANGE); };
     }
     // Handled once the drop is over, so the drag source is not held up while the files are read.
-    list->onFilesDropped = [this, id](std::vector<std::string> paths) {
-        post([this, id, paths = std::move(paths)]() mutable {
-            DropInfo drop{id, std::move(paths)};
+    list->onFilesDropped = [this, id](std::vector<std::string> paths, int row) {
+        post([this, id, row, paths = std::move(paths)]() mutable {
+            DropInfo drop{id, std::move(paths), row};
             MessageEvent event;
             event.message = Message::DropFiles;
             event.controlId = id;

@@ -599,6 +599,13 @@ LRESULT CALLBACK Win32DialogBackend::listProc(HWND list, UINT message, WPARAM wP
     auto* drop = reinterpret_cast<HDROP>(wParam);
     DropInfo info;
     info.controlId = GetDlgCtrlID(list);
+    // The point is in the list's client coordinates, as LB_ITEMFROMPOINT takes it; the high word of
+    // its answer is set when the point lies below the last row.
+    POINT point{};
+    if (DragQueryPoint(drop, &point)) {
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(point.x, point.y));
+        info.row = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
+    }
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');

@@ -75,6 +75,26 @@ TEST_F(WindowPatches, APatchBesideTheRomIsAppliedAndNotRemembered) {
     EXPECT_EQ(settingsValue("romlist-patches", "0"), "<missing>");
 }
 
+TEST_F(WindowPatches, APatchDroppedOnARowMakesThatRowThePatchedGame) {
+    writeFile(folder.fileIn("roms/First.sfc"), testkit::noisyRom(0x8000).body());
+    BuilderDialog& w = start();
+    addFiles(folderOf("roms"), {"First.sfc", "Quest (J).sfc"});
+    ASSERT_EQ(w.rowCount(), 2);
+    const int64_t before = w.sizeEstimate();
+    EXPECT_TRUE(test::drop(w, ids::kRomList, {patchPath()}, 1));
+    test::processEvents();
+    ASSERT_EQ(w.rowCount(), 2);
+    EXPECT_EQ(rowText(0), "  First");
+    EXPECT_EQ(rowText(1), "  Quest (T+Eng)");
+    EXPECT_EQ(recordAt(1).crc, translatedCrc());
+    EXPECT_NE(test::toolTipOf(w, ids::kRomList, 1).find("Patched with Quest_(T+Eng).bps"), std::string::npos);
+    // The row's body size goes, the patched ROM's rounded size comes (the same size here).
+    EXPECT_EQ(w.sizeEstimate(), before);
+    EXPECT_EQ(w.selectedIndex(), 0);
+    save();
+    EXPECT_EQ(settingsValue("romlist-patches", "1"), patchPath());
+}
+
 TEST_F(WindowPatches, APatchWithNoRomAndOneThatFailsAreToldOf) {
     BuilderDialog& w = start();
     ui.answerMessageBox();

@@ -120,6 +120,20 @@ TEST_F(ListModelTest, RemovingDropsThePanelsEditsAndKeepsTheDatabasesRecords) {
     EXPECT_EQ(findGameRecord(database, 1), nullptr);  // nothing was committed into the database
 }
 
+// A row replaced (a patch dropped on it) counts as removed and appended again; the current row
+// stays, and replacing a row that is not there changes nothing.
+TEST_F(ListModelTest, ReplacingARowCountsItOutAndTheNewOneIn) {
+    fill(2);
+    const int64_t before = list.estimate();
+    list.replace(1, row("patched", 9, 8192, 512));
+    EXPECT_EQ(list.at(1).record.crc, 9u);
+    EXPECT_EQ(list.estimate(), before - 4096 + (8192 + 512));
+    EXPECT_EQ(list.current(), 0);
+    list.replace(2, row("none", 10));
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.estimate(), before - 4096 + (8192 + 512));
+}
+
 struct MoveCase {
     const char* what;
     int row;

@@ -52,9 +52,10 @@ void typeText(const fw::CDialog& dialog, int id, const std::string& text);
 void pasteText(const fw::CDialog& dialog, int id, const std::string& text);
 void focus(const fw::CDialog& dialog, int id);
 
-// Drops the paths on the control, as a file manager does. True when the control took the drop;
-// its files are read once the queued events are handled (processEvents()).
-bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths);
+// Drops the paths on the control, as a file manager does: on its middle, or on the list's `row`.
+// True when the control took the drop; its files are read once the queued events are handled
+// (processEvents()).
+bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths, int row = -1);
 
 // The tool tip the toolkit shows when the pointer rests on the control (or on the list's row, when
 // `row` is given). Empty when none shows.

@@ -352,14 +352,24 @@ void pasteText(const fw::CDialog& dialog, int id, const std::string& text) {
     keyClick(dialog, id, Qt::Key_V, Qt::ControlModifier);
 }
 
-bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths) {
+bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths, int row) {
     QWidget* target = widget(dialog, id);
     if (target == nullptr) {
         return false;
     }
+    QPoint at = target->rect().center();
     // Item views take drops on their viewport.
     if (auto* view = qobject_cast<QAbstractItemView*>(target)) {
         target = view->viewport();
+        at = target->rect().center();
+        if (row >= 0) {
+            const QModelIndex index = view->model()->index(row, 0);
+            if (!index.isValid()) {
+                ADD_FAILURE() << "list " << id << " has no row " << row;
+                return false;
+            }
+            at = view->visualRect(index).center();
+        }
     }
     QMimeData mime;
     QList<QUrl> urls;
@@ -371,7 +381,6 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
                                        : QUrl::fromLocalFile(QString::fromStdString(path)));
     }
     mime.setUrls(urls);
-    const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted()) {

@@ -397,7 +397,7 @@ void pasteText(const fw::CDialog& dialog, int id, const std::string& text) {
     keyClick(dialog, id, Key::V, Modifier::Control);
 }
 
-bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths) {
+bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& paths, int row) {
     HWND control = controlOf(dialog, id);
     // The shell drops files only on windows that said they take them.
     if (control == nullptr || !(GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) ||
@@ -418,6 +418,18 @@ bool drop(const fw::CDialog& dialog, int id, const std::vector<std::string>& pat
     auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
     files->pFiles = sizeof(DROPFILES);
     files->pt = centreOf(control);
+    if (row >= 0) {
+        RECT item{};
+        if (row >= static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0)) ||
+            SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) ==
+                LB_ERR) {
+            ADD_FAILURE() << "list " << id << " has no row " << row;
+            GlobalUnlock(memory);
+            GlobalFree(memory);
+            return false;
+        }
+        files->pt = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    }
     files->fNC = FALSE;
     files->fWide = TRUE;
     std::memcpy(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES), names.data(),
