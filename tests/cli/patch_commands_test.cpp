@@ -129,8 +129,9 @@ TEST_F(PatchCommands, AFailingPatchBesideIsAWarningAGivenOneStopsTheBuild) {
     writeFile(dir.file("roms/Game (J).bps"), text(damaged));
     CommandRun run = runCli({"build", "--output", "out.gba", "roms/Game (J).sfc"}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("tolvik-cli build: warning: " + testkit::native("roms/Game (J).sfc") +
-                           ": Game (J).bps: the patch's own CRC does not match"),
+    // The ROM named as it was given.
+    EXPECT_NE(run.err.find("tolvik-cli build: warning: roms/Game (J).sfc: Game (J).bps: the patch's own CRC "
+                           "does not match"),
               std::string::npos)
         << run.err;
     const auto image = readFile(dir.file("out.gba"));
