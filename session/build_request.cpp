@@ -58,7 +58,7 @@ std::vector<BuildFile> filesOf(const BuildRequest& request) {
             files.push_back({"the archive of the ROM", source.path});
         }
         // A patch is read again for its row's block, as the ROM is.
-        if (const RomPatch* patch = row->patch.get()) {
+        if (const RomPatch* patch = request.rows[i]->patch.get()) {
             if (!patch->member) {
                 files.push_back({"the patch of the ROM", patch->path});
             } else if (archives.insert(patch->path).second) {
