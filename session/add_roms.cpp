@@ -353,9 +353,40 @@ class Adder {
         row.measured = std::move(measured);
     }
 
+    // The patch of a ROM file: the one given with it, or the one beside it in its folder.
+    std::optional<PatchSource> filePatch(const Candidate& candidate, std::string& note) {
+        const std::string folder = candidate.directory ? *candidate.directory : std::string();
+        return patchFor(
+            candidate, candidate.fileName, namesIn(folder.empty() ? std::string(".") : folder),
+            [&folder](const std::string& name) {
+                return PatchSource{joinPath(folder, name), std::nullopt, false, {}};
+            },
+            note);
+    }
+
+    // A ROM file with its patch: read whole, then patched.
+    void patchedFile(const Candidate& candidate, const PatchSource& patch, std::string note) {
+        BodyBuffer buffer;
+        const LoadedRom loaded = loadRom(candidate.path, buffer);
+        if (loaded.outcome != BlockOutcome::Written) {
+            refuse(candidate.shown + ": " + std::string(describeLastFileError()));
+            return;
+        }
+        RomEntry base;
+        base.directory = candidate.directory;
+        base.fileName = candidate.fileName;
+        patched(base, loaded.bytes(buffer), patch, std::move(note), candidate.shown);
+    }
+
     void romReadAhead(const Candidate& candidate, const ReadAhead& read) {
         if (!read.opened) {
             refuse(candidate.shown + ": " + read.why);
+            return;
+        }
+        // The read ahead has the ROM's CRC, not its bytes, which the patch needs.
+        std::string note;
+        if (const auto patch = filePatch(candidate, note)) {
+            patchedFile(candidate, *patch, std::move(note));
             return;
         }
         push(entryFromInspection(database_, candidate.directory, candidate.fileName, read.inspection),
@@ -369,25 +400,9 @@ class Adder {
             refuse(candidate.shown + ": " + std::string(describeLastFileError()));
             return;
         }
-        const std::string folder = candidate.directory ? *candidate.directory : std::string();
         std::string note;
-        const auto patch = patchFor(
-            candidate, candidate.fileName, namesIn(folder.empty() ? std::string(".") : folder),
-            [&folder](const std::string& name) {
-                return PatchSource{joinPath(folder, name), std::nullopt, false, {}};
-            },
-            note);
-        if (patch) {
-            BodyBuffer buffer;
-            const LoadedRom loaded = loadRom(candidate.path, buffer);
-            if (loaded.outcome != BlockOutcome::Written) {
-                refuse(candidate.shown + ": " + std::string(describeLastFileError()));
-                return;
-            }
-            RomEntry base;
-            base.directory = candidate.directory;
-            base.fileName = candidate.fileName;
-            patched(base, loaded.bytes(buffer), *patch, std::move(note), candidate.shown);
+        if (const auto patch = filePatch(candidate, note)) {
+            patchedFile(candidate, *patch, std::move(note));
             return;
         }
         if (!options_.inspect) {
