@@ -221,8 +221,13 @@ void installTempCleanup() {
     });
 }
 
+// Taken by registerTemp and forgetTemp, so that no thread compares a name another has just freed
+// (two saves or extracts at once); the signal handler only reads the slots.
+std::mutex tempsChanging;
+
 void registerTemp(const std::string& name) {
     installTempCleanup();
+    const std::lock_guard<std::mutex> lock(tempsChanging);
     char* copy = ::strdup(name.c_str());
     for (auto& slot : liveTemps) {
         char* expected = nullptr;
@@ -234,6 +239,7 @@ void registerTemp(const std::string& name) {
 }
 
 void forgetTemp(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(tempsChanging);
     for (auto& slot : liveTemps) {
         char* held = slot.load();
         if (held && name == held && slot.compare_exchange_strong(held, nullptr)) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -132,6 +135,9 @@ TEST(BuildReads, EachRomAndEachArchiveIsReadOnce) {
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_NE(run.out.find("Wrote 6 games"), std::string::npos) << run.out;
         onceEach(watch, 1);
+    }
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload")) {
+        GTEST_SKIP() << "under Valgrind, which keeps descriptors of its own, 64 open files cannot be set";
     }
     {
         // So few files may be open that every ROM is read as it is measured and held.
