@@ -209,8 +209,10 @@ class PageSession {
         request.durable = false;
         std::vector<std::string> remembered;
         if (remember) {
-            request.rememberList = [&remembered](const std::vector<std::string>& storedTexts) {
-                remembered = storedTexts;
+            request.rememberList = [&remembered](const std::vector<StoredRow>& rows) {
+                for (const StoredRow& row : rows) {
+                    remembered.push_back(row.text);
+                }
                 return FileError::None;
             };
         }
