@@ -1,4 +1,4 @@
-# Fails unless the desktop entry names exactly one main category of the menu specification, so a
+# Fails unless the desktop entry names exactly one of the desktop menus' main categories, so a
 # menu lists the program once.
 #   cmake -DDESKTOP=path -DEXPECTED=Game -P desktop_categories.cmake
 cmake_minimum_required(VERSION 3.25)
